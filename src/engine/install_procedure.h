@@ -1,0 +1,13 @@
+// The install procedure: runtime folder, shared controls, runtime archives, the destination
+// folder, the registry entry, the component archives and the completion.
+#pragma once
+
+#include "controller/run.h"
+
+namespace zeq {
+
+// Returns only when the user cancelled in the folder dialog, gave up after the missing-folder
+// question, or the runtime alone was installed; otherwise the run ends inside.
+void run_install_procedure(Run& run);
+
+}  // namespace zeq

@@ -1,0 +1,60 @@
+#include "ui/message_boxes.h"
+
+#include "core/windows1252.h"
+
+namespace zeq {
+
+using namespace literals;
+
+namespace {
+
+struct BoxValues {
+  std::int16_t kind;
+  char icon;
+  char button;
+  char default_code;
+  std::string_view title;
+  std::string_view text;
+};
+
+constexpr auto cd_error_title = "ZEQ-Software      Erro de Instalação"_w;
+constexpr auto cd_error_text = "Não foi encontrado \"CD de Instalação\""_w;
+constexpr auto cancel_title = "Cancelamento da Instalação"_w;
+constexpr auto cancel_text = "Pretende cancelar a Instalação?"_w;
+constexpr auto repeat_title = "Não indicou directório de Instalação"_w;
+constexpr auto repeat_text = "Pretende repetir directório de Instalação"_w;
+constexpr auto closing_title = "Fim da Instalação"_w;
+
+// Fills the block the one way every box is filled and shows it. A fixed text is padded with
+// blanks; an assembled one keeps the zero bytes of the cleared block.
+char show(Run& run, const BoxValues& box, char text_pad) {
+  MessageBlock& block = run.ui.message_block;
+  block.clear();
+  block.set_kind(box.kind);
+  block.set_icon(box.icon);
+  block.set_button(box.button);
+  block.set_default_code(box.default_code);
+  block.set_text(MessageBlock::title_offset, MessageBlock::title_width, box.title, ' ');
+  block.set_text(MessageBlock::text_offset, MessageBlock::text_width, box.text, text_pad);
+  run.call_toolkit(toolkit_op::message_box, block.bytes());
+  return block.reply();
+}
+
+}  // namespace
+
+void show_cd_error(Run& run) {
+  show(run, {1, 's', '\0', '\0', cd_error_title, cd_error_text}, ' ');
+}
+
+char ask(Run& run, Question question) {
+  if (question == Question::cancel_installation) {
+    return show(run, {1, 'q', 'n', 'y', cancel_title, cancel_text}, ' ');
+  }
+  return show(run, {1, 'q', 'y', 'y', repeat_title, repeat_text}, ' ');
+}
+
+void show_closing_message(Run& run, std::string_view text) {
+  show(run, {2, 'i', 'o', '\0', closing_title, text}, '\0');
+}
+
+}  // namespace zeq

@@ -1,0 +1,183 @@
+#include "support/fakes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "controller/main_flow.h"
+#include "core/fixed_text.h"
+#include "ui/request_blocks.h"
+
+namespace zeq::testing {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string bytes_text(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t width) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()) + offset, width);
+}
+
+}  // namespace
+
+std::string RecordingOs::current_folder() {
+  operations.push_back("get current folder");
+  return folder;
+}
+void RecordingOs::create_folder(std::string_view name) {
+  operations.push_back("create folder " + std::string(name));
+}
+void RecordingOs::set_drive(char letter) { operations.push_back(std::string("set drive ") + letter); }
+void RecordingOs::change_folder(std::string_view name) {
+  operations.push_back("change folder " + std::string(name));
+}
+void RecordingOs::copy_file(std::string_view source, std::string_view target) {
+  operations.push_back("copy " + std::string(source) + " -> " + std::string(target));
+  if (has_file(source)) add_file(target);
+}
+FileDetails RecordingOs::file_details(std::string_view name) {
+  operations.push_back("check " + std::string(name));
+  FileDetails details{};
+  if (has_file(name)) details[15] = 1;
+  return details;
+}
+void RecordingOs::run_command_line(std::string_view line, CommandWindow window) {
+  operations.push_back(std::string(window == CommandWindow::hidden ? "run hidden " : "run visible ") +
+                       std::string(trim_blanks(line)));
+  command_lines.emplace_back(line);
+}
+void RecordingOs::set_environment(std::string_view name, std::string_view value) {
+  operations.push_back("set " + std::string(name) + "=" + std::string(value));
+  variables[lower(name)] = std::string(value);
+}
+std::optional<std::string> RecordingOs::environment(std::string_view name) {
+  operations.push_back("read " + std::string(name));
+  auto found = variables.find(lower(name));
+  if (found == variables.end()) return std::nullopt;
+  return found->second;
+}
+void RecordingOs::end_run(std::int32_t code) {
+  operations.push_back("end run " + std::to_string(code));
+  throw RunEnded{code};
+}
+void RecordingOs::add_file(std::string_view name) {
+  if (!has_file(name)) files_.push_back(lower(name));
+}
+bool RecordingOs::has_file(std::string_view name) const {
+  return std::find(files_.begin(), files_.end(), lower(name)) != files_.end();
+}
+
+std::string operation_name(std::int16_t operation) {
+  switch (operation) {
+    case toolkit_op::open_window: return "open window";
+    case toolkit_op::show_window: return "show window";
+    case toolkit_op::set_field: return "set field";
+    case toolkit_op::get_field: return "get field";
+    case toolkit_op::close_window: return "close window";
+    case toolkit_op::select_window: return "select window";
+    case toolkit_op::toolkit_end: return "toolkit end";
+    case toolkit_op::converse: return "converse";
+    case toolkit_op::message_box: return "message box";
+    case toolkit_op::toolkit_start: return "toolkit start";
+    case toolkit_op::load_panel: return "load panel";
+  }
+  return "operation " + std::to_string(operation);
+}
+
+ScriptedToolkit::Answer ScriptedToolkit::next(std::string_view what) {
+  if (answers_.empty()) throw std::runtime_error("the script has no answer left for " + std::string(what));
+  Answer answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+std::int32_t ScriptedToolkit::call(std::int16_t operation, std::span<std::uint8_t> block) {
+  std::string detail;
+  switch (operation) {
+    case toolkit_op::toolkit_start:
+    case toolkit_op::select_window:
+      detail = bytes_text(block, NameBlock::name_offset, 8);
+      break;
+    case toolkit_op::load_panel:
+      detail = block.size() >= 10 ? bytes_text(block, 2, 8) : std::string();
+      break;
+    case toolkit_op::open_window:
+      detail = bytes_text(block, WindowBlock::panel_name_offset, 8);
+      break;
+    case toolkit_op::get_field:
+    case toolkit_op::set_field:
+      detail = std::to_string(le::load16(block.subspan(FieldBlock::field_id_offset, 2)));
+      break;
+    case toolkit_op::converse: {
+      detail = bytes_text(block, ConversationBlock::panel_name_offset, 8);
+      conversation_blocks.emplace_back(block.begin(), block.end());
+      Answer answer = next("converse " + detail);
+      le::store16(block.subspan(ConversationBlock::key_code_offset, 2), answer.key_code);
+      FixedText<30> name(answer.field_name);
+      std::copy(name.view().begin(), name.view().end(),
+                block.begin() + ConversationBlock::field_name_offset);
+      if (answer.field_data) {
+        std::size_t length = static_cast<std::size_t>(le::load16(block.subspan(12, 2)));
+        std::string data = *answer.field_data;
+        data.resize(length, ' ');
+        std::copy(data.begin(), data.end(), block.begin() + ConversationBlock::field_data_offset);
+      }
+      break;
+    }
+    case toolkit_op::message_box: {
+      detail = std::string(trim_blanks(bytes_text(block, MessageBlock::title_offset, MessageBlock::title_width)));
+      message_blocks.emplace_back(block.begin(), block.end());
+      Answer answer = next("message box " + detail);
+      block[MessageBlock::reply_offset] = static_cast<std::uint8_t>(answer.reply);
+      break;
+    }
+    default:
+      break;
+  }
+  calls.push_back({operation, detail});
+  return 1000 + operation;
+}
+
+std::int32_t ScriptedFolderDialog::call(FolderDialogRequest& request) {
+  requests.push_back(request);
+  if (answers.empty()) throw std::runtime_error("the folder dialog has no answer left");
+  std::optional<std::string> answer = answers.front();
+  answers.pop_front();
+  if (answer) {
+    request.set_folder(*answer);
+  } else {
+    request.set_action("CAN");
+  }
+  return 2000;
+}
+
+std::int32_t ScriptedUnzip::call(UnzipRequest& request) {
+  requests.push_back(request);
+  extractions.push_back(std::string(trim_blanks(request.archive_path())) + " -> " +
+                        std::string(trim_blanks(request.target_folder())));
+  if (fail_at && *fail_at == extractions.size() - 1) request.set_action("ERR");
+  return 3000;
+}
+
+std::unique_ptr<RecordFile> NoRecordFiles::open(std::string_view name, OpenMode, FileStatus& status) {
+  opened.emplace_back(name);
+  status = status_not_found;
+  return nullptr;
+}
+
+Harness::Harness()
+    : record_files(std::make_unique<NoRecordFiles>()),
+      run(std::make_unique<Run>(Services{os, toolkit, folder_dialog, unzip, *record_files})) {
+  os.variables["windir"] = "C:\\WINDOWS";
+}
+
+std::int32_t Harness::run_installer() {
+  auto code = until_end([](Run& r) { zeq::run_installer(r); });
+  return *code;  // run_installer never returns
+}
+
+}  // namespace zeq::testing

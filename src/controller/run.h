@@ -64,6 +64,8 @@ struct VersionsListItems {
   int list_position = 58;
   FixedText<57> current_row;
   FixedText<6> highest_version{"000000"};
+  // The whole folder of each row, by row: a row shows only the first 40 characters of its folder.
+  std::array<FixedText<69>, 70> row_folders;
 };
 
 struct Services {

@@ -6,6 +6,7 @@
 
 #include "controller/main_flow.h"
 #include "core/fixed_text.h"
+#include "support/panel_fields.h"
 #include "ui/request_blocks.h"
 
 namespace zeq::testing {
@@ -101,22 +102,34 @@ std::int32_t ScriptedToolkit::call(std::int16_t operation, std::span<std::uint8_
     case toolkit_op::toolkit_start:
     case toolkit_op::select_window:
       detail = bytes_text(block, NameBlock::name_offset, 8);
+      if (operation == toolkit_op::select_window) current_window = detail;
       break;
     case toolkit_op::load_panel:
       detail = block.size() >= 10 ? bytes_text(block, 2, 8) : std::string();
+      if (!detail.empty()) panels[detail].assign(block.begin(), block.end());
       break;
     case toolkit_op::open_window:
       detail = bytes_text(block, WindowBlock::panel_name_offset, 8);
+      current_window = detail;
+      break;
+    case toolkit_op::close_window:
+      current_window.clear();
       break;
     case toolkit_op::get_field:
     case toolkit_op::set_field:
       detail = std::to_string(le::load16(block.subspan(FieldBlock::field_id_offset, 2)));
+      if (operation == toolkit_op::set_field) {
+        set_field_blocks.emplace_back(block.begin(), block.end());
+      } else if (auto panel = panels.find(current_window); panel != panels.end()) {
+        fill_field_block(panel->second, le::load16(block.subspan(FieldBlock::field_id_offset, 2)), block);
+      }
       break;
     case toolkit_op::converse: {
       detail = bytes_text(block, ConversationBlock::panel_name_offset, 8);
       conversation_blocks.emplace_back(block.begin(), block.end());
       Answer answer = next("converse " + detail);
       le::store16(block.subspan(ConversationBlock::key_code_offset, 2), answer.key_code);
+      if (converse_small_item != 0) block[ConversationBlock::small_item_offset] = converse_small_item;
       FixedText<30> name(answer.field_name);
       std::copy(name.view().begin(), name.view().end(),
                 block.begin() + ConversationBlock::field_name_offset);
@@ -169,8 +182,10 @@ std::unique_ptr<RecordFile> NoRecordFiles::open(std::string_view name, OpenMode,
   return nullptr;
 }
 
-Harness::Harness()
-    : record_files(std::make_unique<NoRecordFiles>()),
+Harness::Harness() : Harness(std::make_unique<NoRecordFiles>()) {}
+
+Harness::Harness(std::unique_ptr<RecordFileSystem> files)
+    : record_files(std::move(files)),
       run(std::make_unique<Run>(Services{os, toolkit, folder_dialog, unzip, *record_files})) {
   os.variables["windir"] = "C:\\WINDOWS";
 }

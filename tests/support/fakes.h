@@ -85,6 +85,15 @@ class ScriptedToolkit : public Toolkit {
   // Copies of the message blocks and conversation blocks as they were handed over.
   std::vector<std::vector<std::uint8_t>> message_blocks;
   std::vector<std::vector<std::uint8_t>> conversation_blocks;
+  // The definitions handed over with load panel, by panel name. Get field answers with the field
+  // record from the definition of the current window (opened or selected last); a test may put a
+  // definition of its own here after load panel.
+  std::map<std::string, std::vector<std::uint8_t>> panels;
+  std::string current_window;
+  // Copies of the field blocks handed over with set field.
+  std::vector<std::vector<std::uint8_t>> set_field_blocks;
+  // When not zero, each converse leaves this in the first byte of the item before the field data.
+  std::uint8_t converse_small_item = 0;
 
  private:
   Answer next(std::string_view what);
@@ -125,6 +134,8 @@ class NoRecordFiles : public RecordFileSystem {
 class Harness {
  public:
   Harness();
+  // Over these registry files instead of none.
+  explicit Harness(std::unique_ptr<RecordFileSystem> files);
   // Runs the installer to its end and returns the exit code.
   std::int32_t run_installer();
   // Runs an operation; returns the exit code when it ended the run, nothing when it returned.

@@ -1,0 +1,16 @@
+// The two shared ActiveX controls: present and registered in the Windows system folder, a second
+// registered copy in the ZEQEXE folder of the Windows drive, and the Visual Basic library in the
+// runtime folder. No outcome of a copy or a registration is examined.
+#pragma once
+
+#include "controller/run.h"
+
+namespace zeq {
+
+// Copies each control into the system folder only when it is not there yet, registers both, and
+// copies "msvbvm50.dll" into the runtime folder every time.
+void install_system_controls(Run& run);
+// Creates the ZEQEXE folder, copies both controls into it and registers those copies, every time.
+void install_zeqexe_controls(Run& run);
+
+}  // namespace zeq

@@ -1,8 +1,241 @@
 #include "registry/versions_list.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "registry/registry_file.h"
+#include "ui/key_codes.h"
+#include "ui/window_bookkeeping.h"
+
 namespace zeq {
 
-// Not built yet: entered only when an earlier installation was found, which cannot happen yet.
-void show_versions_list(Run&) {}
+namespace {
+
+// A row: folder (40), blank, "X" for point of sale, two blanks, the runtime's language (7) and
+// the version as " 6.400" (6), the last character being the country digit.
+constexpr std::size_t row_width = 57;
+constexpr std::size_t row_folder_width = 40;
+constexpr std::size_t row_pos_mark = 41;
+constexpr std::size_t row_language = 44;
+constexpr std::size_t row_version = 51;
+constexpr std::size_t row_country_digit = 56;
+
+constexpr int first_row_position = 58;  // row 1 is kept for the highest version
+constexpr int full_list_position = 3943;
+
+// Places of PSETUP's fields in its field-id list.
+constexpr std::size_t icon_ling_place = 2;
+constexpr std::size_t icon_pais_place = 3;
+constexpr std::size_t dir_place = 4;
+constexpr std::size_t icon_f2_place = 5;
+
+std::size_t row_index(int position) { return static_cast<std::size_t>(position - 1) / row_width; }
+
+FixedText<row_width> row_of(const RegistryRecord& entry, std::string_view suffix) {
+  FixedText<row_width> row;
+  std::string_view folder = entry.entry_folder();
+  std::copy_n(folder.begin(), row_folder_width, row.bytes().begin());
+  if (entry.pos_mark() == "pos") row[row_pos_mark] = 'X';
+  write_padded(row.bytes().subspan(row_language, 7), suffix == "mf" ? "MfCobol" : "RmCobol");
+  // 06.400 shows as 6.400 behind a blank.
+  std::string_view version = entry.entry_version();
+  row[row_version] = version[0] == '0' ? ' ' : version[0];
+  row[row_version + 1] = version[1];
+  row[row_version + 2] = '.';
+  row[row_version + 3] = version[3];
+  row[row_version + 4] = version[4];
+  row[row_version + 5] = version[5];
+  return row;
+}
+
+void load_list(Run& run) {
+  VersionsListItems& list = run.versions;
+  list.version_list.clear();
+  run.destination_folder.clear();
+  write_padded(run.ui.conversation(Panel::psetup).field_data(), "");
+  list.list_position = first_row_position;
+
+  // Find previous installation left the suffix at the file its entry came from; when that was
+  // "rm", the "mf" file holds nothing usable and is not read again.
+  std::unique_ptr<RecordFile> file = open_registry_file(run, OpenMode::input);
+  if (!file) {
+    set_registry_suffix(run.registry, "rm");
+    file = open_registry_file(run, OpenMode::input);
+    if (!file) return;
+  }
+  RegistryRecord entry;
+  for (;;) {
+    while (read_registry_record(run, *file, entry)) {
+      if (!entry.is_usable()) continue;
+      FixedText<row_width> row = row_of(entry, registry_suffix(run.registry));
+      std::size_t index = row_index(list.list_position);
+      std::copy(row.view().begin(), row.view().end(), list.version_list.bytes().begin() + (list.list_position - 1));
+      list.row_folders[index].assign(entry.entry_folder());
+      // Among entries of the same highest version the first one read wins.
+      if (entry.entry_version() > list.highest_version.view()) {
+        run.destination_folder.assign(entry.entry_folder());
+        list.highest_version.assign(entry.entry_version());
+        list.current_row = row;
+        list.row_folders[0].assign(entry.entry_folder());
+      }
+      list.list_position += static_cast<int>(row_width);
+      if (list.list_position >= full_list_position) {
+        file->close();
+        return;
+      }
+    }
+    file->close();
+    if (registry_suffix(run.registry) == "rm") return;
+    set_registry_suffix(run.registry, "rm");
+    file = open_registry_file(run, OpenMode::input);
+    if (!file) return;
+  }
+}
+
+std::size_t item_length(const FieldBlock& field, int index) {
+  return static_cast<std::size_t>(std::max<std::int16_t>(0, field.item_length(index)));
+}
+
+// DIR's value item becomes `value`; the items behind it (the caption) move with its end unchanged
+// and the variable part size changes by the difference. Item lengths the toolkit got wrong are
+// kept inside the block.
+void replace_list_value(FieldBlock& field, std::string_view value) {
+  constexpr int value_item = 2;
+  constexpr std::size_t room = FieldBlock::variable_room;
+  std::span<std::uint8_t> part = field.variable_part();
+
+  std::size_t value_start = std::min(item_length(field, 0) + item_length(field, 1), room);
+  std::size_t old_length = std::min(item_length(field, value_item), room - value_start);
+  std::size_t behind = 0;
+  for (int i = value_item + 1; i < 9; ++i) behind += item_length(field, i);
+  behind = std::min(behind, room - value_start - old_length);
+  std::size_t new_length = std::min(value.size(), room - value_start - behind);
+
+  auto at = [&](std::size_t offset) { return part.begin() + static_cast<std::ptrdiff_t>(offset); };
+  std::vector<std::uint8_t> following(at(value_start + old_length), at(value_start + old_length + behind));
+  std::copy_n(value.begin(), new_length, at(value_start));
+  std::copy(following.begin(), following.end(), at(value_start + new_length));
+  if (new_length < old_length) {
+    std::fill(at(value_start + new_length + behind), at(value_start + old_length + behind), std::uint8_t{0});
+  }
+
+  field.set_value_length(static_cast<std::int16_t>(new_length));
+  field.set_capacity(field.capacity() + static_cast<int>(new_length) - static_cast<int>(old_length));
+}
+
+void get_field(Run& run, std::size_t place, std::int16_t capacity) {
+  run.ui.field_block.prepare_get(run.ui.conversation(Panel::psetup).field_id_at(place), capacity);
+  run.call_toolkit(toolkit_op::get_field, run.ui.field_block.bytes());
+}
+
+void set_field(Run& run) { run.call_toolkit(toolkit_op::set_field, run.ui.field_block.bytes()); }
+
+// Row 1 is the row with the highest version, selected at first; it is also listed at its own
+// place.
+void fill_list_field(Run& run) {
+  VersionsListItems& list = run.versions;
+  std::copy(list.current_row.view().begin(), list.current_row.view().end(), list.version_list.bytes().begin());
+  write_padded(run.ui.conversation(Panel::psetup).field_data(), list.current_row.view());
+  get_field(run, dir_place, FieldBlock::list_capacity);
+  replace_list_value(run.ui.field_block,
+                     list.version_list.view().substr(0, static_cast<std::size_t>(list.list_position)));
+  set_field(run);
+}
+
+void show_picture(Run& run, std::size_t place, const FixedText<12>& bitmap, std::string_view size_tag) {
+  get_field(run, place, FieldBlock::panel_capacity);
+  run.ui.field_block.change_bitmap(bitmap.view(), size_tag);
+  set_field(run);
+}
+
+// An update installs the runtime, country and version of the row again.
+void apply_row_in_hand(Run& run) {
+  const FixedText<row_width>& row = run.versions.current_row;
+  InstallChoices& choices = run.choices;
+  if (row[row_language] == 'R' && row[row_language + 1] == 'm') {
+    choices.runtime.assign("rm");
+    choices.runtime_bitmap.assign("cd_rm.bmp");
+    choices.archive_type.assign("co@");
+  } else {
+    choices.runtime.assign("mf");
+    choices.runtime_bitmap.assign("cd_mf.bmp");
+    choices.archive_type.assign("in@");
+  }
+  switch (row[row_country_digit]) {
+    case '0':
+      choices.country_folder.assign("portugal");
+      choices.country_bitmap.assign("cd_por.bmp");
+      choices.country_digit.assign("0");
+      break;
+    case '1':
+      choices.country_folder.assign("angola");
+      choices.country_bitmap.assign("cd_ang.bmp");
+      choices.country_digit.assign("1");
+      break;
+    case '2':
+      choices.country_folder.assign("mocambiq");
+      choices.country_bitmap.assign("cd_moc.bmp");
+      choices.country_digit.assign("2");
+      break;
+    default:
+      choices.country_folder.assign("guine");
+      choices.country_bitmap.assign("cd_gui.bmp");
+      choices.country_digit.assign("3");
+      break;
+  }
+  const char version[] = {row[row_version + 1], row[row_version + 3], row[row_version + 4]};
+  choices.version.assign(std::string_view(version, 3));
+
+  show_picture(run, icon_ling_place, choices.runtime_bitmap, "1/214");
+  show_picture(run, icon_pais_place, choices.country_bitmap, "1/124");
+}
+
+bool leaves_list(std::int16_t key_code) {
+  return key_code == key::close_code || key_code == key::f3 || key_code == key::ctrl_c ||
+         key_code == key::ctrl_o || key_code == key::f2;
+}
+
+// A row shows only the first 40 characters of its folder, which may name another folder: the
+// folder to update is the whole one recorded for the selected row. The toolkit hands back the
+// row's text, so the row is found by it; row 1 and its own place hold the same folder.
+void take_selected_folder(Run& run) {
+  const VersionsListItems& list = run.versions;
+  std::string_view selected = run.ui.conversation(Panel::psetup).field_data_text();
+  std::size_t rows = row_index(list.list_position);
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (list.version_list.view().substr(i * row_width, row_width) == selected) {
+      run.destination_folder.assign(list.row_folders[i].view());
+      return;
+    }
+  }
+  run.destination_folder.assign(selected.substr(0, row_folder_width));
+}
+
+}  // namespace
+
+void show_versions_list(Run& run) {
+  ConversationBlock& main_window = run.ui.conversation(Panel::psetup);
+  load_list(run);
+  fill_list_field(run);
+  for (;;) {
+    apply_row_in_hand(run);
+    main_window.set_state(icon_f2_place, 'h');
+    // Enter, Esc and the like end a conversation and change nothing; a new selection ends it
+    // with another row in the field data.
+    for (;;) {
+      run.call_toolkit(toolkit_op::converse, main_window.bytes());
+      main_window.clear_small_item_first_byte();
+      std::int16_t key_code = main_window.key_code();
+      if (leaves_list(key_code)) {
+        take_selected_folder(run);
+        if (key_code != key::ctrl_o && key_code != key::f2) close_window(run, Panel::psetup);
+        return;
+      }
+      if (main_window.field_data_text() != run.versions.current_row.view()) break;
+    }
+    run.versions.current_row.assign(main_window.field_data_text());
+  }
+}
 
 }  // namespace zeq

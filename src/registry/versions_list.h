@@ -1,11 +1,15 @@
-// The list of installed versions in the main window PSETUP.
+// The list of installed versions in the main window PSETUP: every usable entry of both registry
+// files, the one with the highest version first, with the pictures of the selected row's runtime
+// and country. Selecting a row takes its runtime, country and version as the install choices.
 #pragma once
 
 #include "controller/run.h"
 
 namespace zeq {
 
-// Returns with PSETUP's key code the close code, F3, Ctrl+C, Ctrl+O or F2.
+// Returns with PSETUP's key code the close code, F3, Ctrl+C, Ctrl+O or F2, the selected row in
+// PSETUP's field data and destination_folder the whole folder of that row. PSETUP stays open for
+// Ctrl+O and F2 only.
 void show_versions_list(Run& run);
 
 }  // namespace zeq

@@ -1,8 +1,117 @@
 #include "engine/install_procedure.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "core/text_assembly.h"
+#include "core/windows1252.h"
+#include "engine/archive_extraction.h"
+#include "engine/completion.h"
+#include "engine/shared_controls.h"
+#include "registry/registry_file.h"
+#include "ui/message_boxes.h"
+
 namespace zeq {
 
-// Not built yet: entered by the main flow and the wizard, does nothing.
-void run_install_procedure(Run&) {}
+using namespace literals;
+
+namespace {
+
+constexpr auto folder_dialog_title = "Indique Directório Instalação"_w;
+
+std::string_view program_file(const InstallChoices& choices) {
+  const bool point_of_sale = choices.component.view() == "pos";
+  const std::string_view runtime = choices.runtime.view();
+  if (runtime == "rm") return point_of_sale ? "ZEQPOS.COB" : "ZEQ.COB";
+  if (runtime == "mf") return point_of_sale ? "ZEQPOS.INT" : "ZEQ.INT";
+  return point_of_sale ? "ZEQPOS.EXE" : "ZEQ.EXE";
+}
+
+void create_runtime_folder(Run& run) {
+  run.buffers.work_path.assign(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf");
+  run.primitives.create_folder();
+}
+
+void build_version_source_folder(Run& run) {
+  const InstallChoices& c = run.choices;
+  assemble(run.version_source_folder, {nul_terminated(run.startup.cd_root), blank_padded(c.country_folder),
+                                       literal("\\"), blank_padded(c.runtime), literal("\\"),
+                                       blank_padded(c.version)});
+  nul_terminate(run.version_source_folder);
+}
+
+// The dialog starts in the folder of the installation in hand; for a new one in "c:\usr\zeq",
+// unless the installer was started away from the CD, where it starts in that folder.
+std::string_view initial_folder(const Run& run) {
+  if (!run.destination_folder.is_blank()) return run.destination_folder.view();
+  if (run.startup.cd_root == run.startup.start_cd_root) return "c:\\usr\\zeq";
+  return run.startup.start_folder.view();
+}
+
+void ask_for_folder(Run& run) {
+  FolderDialogRequest& request = run.folder_request;
+  request.set_action("I-O");
+  request.set_title(folder_dialog_title);
+  request.set_options("NS");
+  request.set_program_file(program_file(run.choices));
+  request.set_folder(initial_folder(run));
+  run.call_folder_dialog();
+}
+
+// Whether the chosen folder names something below its drive or server: the text after the first
+// separator ("\", or "\\" for a network name), up to the next one, is not blank. The two pieces
+// are kept in the copy buffers.
+bool names_a_folder(Run& run) {
+  const std::string_view folder = run.folder_request.folder();
+  const std::string_view separator = folder[1] == '\\' ? "\\\\" : "\\";
+  const std::size_t at = std::min(folder.find(separator), folder.size());
+  run.buffers.copy_source.assign(folder.substr(0, at));
+  const std::string_view rest = folder.substr(std::min(at + separator.size(), folder.size()));
+  run.buffers.copy_target.assign(rest.substr(0, rest.find(separator)));
+  return !run.buffers.copy_target.is_blank();
+}
+
+enum class FolderAnswer { accepted, given_up };
+
+// Asks until a folder is accepted or the user gives up.
+FolderAnswer choose_folder(Run& run) {
+  for (;;) {
+    ask_for_folder(run);
+    if (run.folder_request.action() == "CAN") {
+      if (ask(run, Question::cancel_installation) == 'y') return FolderAnswer::given_up;
+      continue;
+    }
+    if (names_a_folder(run)) return FolderAnswer::accepted;
+    switch (ask(run, Question::repeat_folder)) {
+      case 'y': continue;
+      case 'n': return FolderAnswer::accepted;  // the drive or server root itself
+      default: return FolderAnswer::given_up;
+    }
+  }
+}
+
+}  // namespace
+
+void run_install_procedure(Run& run) {
+  create_runtime_folder(run);
+  install_system_controls(run);
+  install_zeqexe_controls(run);
+  extract_runtime_archives(run);
+  if (run.choices.component.view() == "run") {
+    complete_installation(run);
+    return;
+  }
+
+  build_version_source_folder(run);
+  if (choose_folder(run) == FolderAnswer::given_up) return;
+
+  const std::string_view chosen = run.folder_request.folder();
+  run.install_folder.assign(chosen);
+  run.unzip_request.set_target_folder(chosen);
+  run.destination_folder.assign(chosen);
+  register_installation(run);
+  extract_component_archives(run);
+  complete_installation(run);
+}
 
 }  // namespace zeq

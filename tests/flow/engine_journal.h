@@ -3,7 +3,10 @@
 // test compares the whole road with one expected sequence.
 #pragma once
 
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +30,9 @@ class EngineOs : public RecordingOs {
 
 class EngineRun {
  public:
-  EngineRun()
-      : toolkit_(h.toolkit, os.operations),
+  explicit EngineRun(std::unique_ptr<RecordFileSystem> files = std::make_unique<NoRecordFiles>())
+      : h(std::move(files)),
+        toolkit_(h.toolkit, os.operations),
         folder_dialog_(h.folder_dialog, os.operations),
         unzip_(h.unzip, os.operations),
         record_files_(*h.record_files, os.operations) {
@@ -48,6 +52,7 @@ class EngineRun {
     os.add_file(setup_exe);
     h.until_end(prepare_startup_environment);
     journal().clear();
+    os.change_folder_buffers.clear();
   }
 
   // The install choices as the wizard leaves them.

@@ -1,0 +1,128 @@
+#include "engine/completion.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+#include "core/text_assembly.h"
+#include "core/windows1252.h"
+#include "ui/message_boxes.h"
+#include "ui/window_bookkeeping.h"
+
+namespace zeq {
+
+using namespace literals;
+
+namespace {
+
+constexpr auto point_of_sale_lead_in = "Deve executar \"Rodez\" na Pasta \""_w;
+constexpr auto application_lead_in = "Deve executar \"Zeq\" na Pasta \""_w;
+constexpr auto closing_tail = "\" para configurar Instalação."_w;
+static_assert(point_of_sale_lead_in.view().size() == 32 && application_lead_in.view().size() == 30 &&
+              closing_tail.view().size() == 29);
+
+constexpr std::string_view point_of_sale_batch = "set cobdir=zeqxxx & %comspec% /C call rodez.bat";
+constexpr std::string_view application_batch = "set cobdir=zeqxxx & %comspec% /C call zeq.bat";
+
+// A path is a folder followed by a name, each of one or more pieces, assembled as one.
+void assemble_path(FixedText<80>& buffer, std::initializer_list<Piece> folder,
+                   std::initializer_list<Piece> name) {
+  buffer.clear();
+  std::size_t used = 0;
+  for (const Piece& piece : folder) used = append_piece(buffer.bytes(), used, piece);
+  for (const Piece& piece : name) used = append_piece(buffer.bytes(), used, piece);
+}
+
+void put_support_files(Run& run) {
+  PrimitiveBuffers& b = run.buffers;
+  const Piece runtime = literal(run.choices.runtime.view());
+  const std::initializer_list<Piece> runtime_folder = {literal("c:\\zeqexe"), runtime};
+
+  // The toolkit's libraries, also under the second name they are looked for by.
+  constexpr std::pair<std::string_view, std::string_view> libraries[] = {
+      {"\\SP2IMA32.DLL", "\\HJXIMA32.DLL"},
+      {"\\SP2TVW32.DLL", "\\HJXTVW32.DLL"},
+      {"\\SP2OCX32.DLL", "\\HJXOCX32.DLL"},
+  };
+  for (const auto& [name, second_name] : libraries) {
+    assemble_path(b.copy_source, runtime_folder, {literal(name)});
+    assemble_path(b.copy_target, runtime_folder, {literal(second_name)});
+    run.primitives.copy_file();
+  }
+
+  const std::string_view msvcrt =
+      run.startup.uses_system32 == 'S' ? "\\system32\\msvcrt.dll" : "\\system\\msvcrt.dll";
+  assemble_path(b.copy_source, {blank_padded(run.startup.windows_folder)}, {literal(msvcrt)});
+  assemble_path(b.copy_target, runtime_folder, {literal("\\msvcrt.dll")});
+  run.primitives.copy_file();
+
+  assemble_path(b.copy_source, {nul_terminated(run.startup.cd_root)}, {literal("utils\\unzip.exe")});
+  assemble_path(b.copy_target, runtime_folder, {literal("\\unzip.exe")});
+  run.primitives.copy_file();
+}
+
+// A file of the edition, from the version source folder into the install folder.
+void copy_document(Run& run, std::initializer_list<Piece> name) {
+  assemble_path(run.buffers.copy_source, {nul_terminated(run.version_source_folder)}, name);
+  assemble_path(run.buffers.copy_target, {nul_terminated(run.install_folder)}, name);
+  run.primitives.copy_file();
+}
+
+void copy_documents(Run& run) {
+  const InstallChoices& c = run.choices;
+  const Piece version = blank_padded(c.version);
+  const Piece digit = blank_padded(c.country_digit);  // a blank digit adds nothing
+  copy_document(run, {literal("\\ZEQROT.TXT")});
+  if (c.component.view() == "pos") {
+    copy_document(run, {literal("\\pos0"), version, digit, literal(".doc")});
+  } else {
+    copy_document(run, {literal("\\zeq"), version, literal(".doc")});
+  }
+  copy_document(run, {literal("\\emp0"), version, digit, literal(".doc")});
+}
+
+[[noreturn]] void show_what_to_run(Run& run, bool point_of_sale) {
+  std::array<char, MessageBlock::text_width> text{};
+  std::size_t used = 0;
+  used = append_piece(text, used, literal(point_of_sale ? point_of_sale_lead_in.view() : application_lead_in.view()));
+  used = append_piece(text, used, nul_terminated(run.install_folder));
+  used = append_piece(text, used, literal(closing_tail));
+  show_closing_message(run, std::string_view(text.data(), used));
+  run.end_run();
+}
+
+[[noreturn]] void run_configuration_batch(Run& run, bool point_of_sale) {
+  PrimitiveBuffers& b = run.buffers;
+  run.primitives.set_drive();
+  // All 80 characters of the folder, its NUL bytes included: the name ends at the first of them.
+  b.work_path.clear();
+  std::copy_n(run.install_folder.bytes().begin(), run.install_folder.width, b.work_path.bytes().begin());
+  run.primitives.change_folder();
+  b.work_path.assign(point_of_sale ? point_of_sale_batch : application_batch);
+  run.primitives.run_command_line(CommandWindow::visible);
+  run.end_run();
+}
+
+}  // namespace
+
+void complete_installation(Run& run) {
+  put_support_files(run);
+  if (run.choices.component.view() == "run") return;
+
+  nul_terminate(run.install_folder);
+  copy_documents(run);
+  close_all_windows(run);
+
+  // The drive is the text in front of the first colon, cut to one character.
+  char& drive = run.buffers.drive_letter;
+  drive = run.install_folder[0] == ':' ? ' ' : run.install_folder[0];
+
+  const bool point_of_sale = run.choices.component.view() == "pos";
+  // The batch is run here only for a folder with an upper-case drive letter; otherwise the user
+  // is told what to run.
+  if (drive < 'A' || drive > 'Z') show_what_to_run(run, point_of_sale);
+  run_configuration_batch(run, point_of_sale);
+}
+
+}  // namespace zeq

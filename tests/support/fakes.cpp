@@ -6,6 +6,8 @@
 
 #include "controller/main_flow.h"
 #include "core/fixed_text.h"
+#include "platform/sp2/field_block.h"
+#include "platform/sp2/panel_reader.h"
 #include "support/panel_fields.h"
 #include "ui/request_blocks.h"
 
@@ -21,6 +23,17 @@ std::string lower(std::string_view text) {
 
 std::string bytes_text(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t width) {
   return std::string(reinterpret_cast<const char*>(bytes.data()) + offset, width);
+}
+
+// A definition the toolkit accepts is answered by the toolkit's own code; the small definitions
+// of a few field records that tests build are answered by the test-only fill.
+void answer_get_field(const std::vector<std::uint8_t>& definition, std::span<std::uint8_t> block) {
+  std::int16_t id = le::load16(block.subspan(FieldBlock::field_id_offset, 2));
+  if (auto panel = sp2::read_panel_definition(definition)) {
+    if (std::size_t place = panel->place_of(id); place != 0) sp2::fill_field_block(panel->fields[place - 1], block);
+    return;
+  }
+  fill_field_block(definition, id, block);
 }
 
 }  // namespace
@@ -121,7 +134,7 @@ std::int32_t ScriptedToolkit::call(std::int16_t operation, std::span<std::uint8_
       if (operation == toolkit_op::set_field) {
         set_field_blocks.emplace_back(block.begin(), block.end());
       } else if (auto panel = panels.find(current_window); panel != panels.end()) {
-        fill_field_block(panel->second, le::load16(block.subspan(FieldBlock::field_id_offset, 2)), block);
+        answer_get_field(panel->second, block);
       }
       break;
     case toolkit_op::converse: {

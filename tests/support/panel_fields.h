@@ -1,7 +1,6 @@
-// Test-only: the field records of a panel definition, as the toolkit hands them out with get
-// field. Until the toolkit's own reader of definitions is there, the scripted toolkit answers get
-// field through fill_field_block; tests that need particular field records build a small
-// definition holding only those.
+// Test-only: small panel definitions holding just the field records a test needs, and the get
+// field answer for them. The toolkit's own reader refuses such a definition (it has no font or
+// colour table), so the scripted toolkit answers from them through fill_field_block.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,159 @@
+#include "platform/win32/win32_os.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "core/windows1252.h"
+
+namespace zeq::win32 {
+
+std::wstring wide(std::string_view cp1252_text) {
+  std::u16string text = cp1252::to_utf16(cp1252_text);
+  return std::wstring(text.begin(), text.end());
+}
+
+std::string narrow(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = static_cast<char16_t>(text[i]);
+    bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
+                text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (pair) {
+      ++i;  // one character outside the character set, written as one '?'
+      out += '?';
+      continue;
+    }
+    auto byte = cp1252::from_code_point(unit);
+    out += byte ? static_cast<char>(*byte) : '?';
+  }
+  return out;
+}
+
+namespace {
+
+// The text a W function delivers into a buffer it sizes itself: asks again when it was too small.
+template <typename Call>
+std::wstring fetch_text(Call call) {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    DWORD length = call(buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length + 1);
+  }
+  return {};
+}
+
+void store_little_endian(FileDetails& details, std::size_t offset, std::uint64_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) details[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::string WindowsOs::current_folder() {
+  return narrow(fetch_text([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); }));
+}
+
+void WindowsOs::create_folder(std::string_view name) { CreateDirectoryW(wide(name).c_str(), nullptr); }
+
+void WindowsOs::set_drive(char letter) {
+  const wchar_t drive[] = {static_cast<wchar_t>(static_cast<unsigned char>(letter)), L':', L'\0'};
+  SetCurrentDirectoryW(drive);
+}
+
+void WindowsOs::change_folder(std::string_view name) {
+  if (!SetCurrentDirectoryW(wide(name).c_str())) return;
+  // Remember the folder as its drive's current one, as the command processor and the C runtime
+  // do, so that making the drive current later ("X:") comes back to it.
+  std::wstring folder = fetch_text([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
+  if (folder.size() >= 2 && folder[1] == L':') {
+    wchar_t letter = folder[0] >= L'a' && folder[0] <= L'z' ? wchar_t(folder[0] - 32) : folder[0];
+    const wchar_t variable[] = {L'=', letter, L':', L'\0'};
+    SetEnvironmentVariableW(variable, folder.c_str());
+  }
+}
+
+void WindowsOs::copy_file(std::string_view source, std::string_view target) {
+  CopyFileW(wide(source).c_str(), wide(target).c_str(), FALSE);
+}
+
+FileDetails WindowsOs::file_details(std::string_view name) {
+  FileDetails details{};
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  // The drive probe looks at drives that may hold no disk: no system box may ask for one.
+  DWORD previous_mode = 0;
+  BOOL quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode);
+  BOOL found = GetFileAttributesExW(wide(name).c_str(), GetFileExInfoStandard, &data);
+  if (quiet) SetThreadErrorMode(previous_mode, nullptr);
+  if (!found || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return details;
+
+  std::uint64_t size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  SYSTEMTIME written{};
+  if (!FileTimeToSystemTime(&data.ftLastWriteTime, &written)) written.wYear = 1601;  // the clock's origin
+  store_little_endian(details, 0, size, 8);
+  store_little_endian(details, 8, written.wYear, 2);
+  details[10] = static_cast<std::uint8_t>(written.wMonth);
+  details[11] = static_cast<std::uint8_t>(written.wDay);
+  details[12] = static_cast<std::uint8_t>(written.wHour);
+  details[13] = static_cast<std::uint8_t>(written.wMinute);
+  details[14] = static_cast<std::uint8_t>(written.wSecond);
+  details[15] = static_cast<std::uint8_t>(written.wMilliseconds / 10);
+  return details;
+}
+
+std::wstring WindowsOs::command_processor() {
+  std::wstring comspec =
+      fetch_text([](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(L"ComSpec", buffer, size); });
+  if (!comspec.empty()) return comspec;
+  std::wstring system = fetch_text([](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); });
+  return system + L"\\cmd.exe";
+}
+
+void WindowsOs::run_command_line(std::string_view line, CommandWindow window) {
+  std::wstring processor = command_processor();
+  // /S: the command processor drops exactly the outer pair of quotes and takes the rest as it
+  // stands, whatever quotes the line holds itself.
+  std::wstring command = L"\"" + processor + L"\" /S /C \"" + wide(line) + L"\"";
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  DWORD flags = 0;
+  if (window == CommandWindow::hidden) {
+    startup.wShowWindow = SW_HIDE;
+    flags = CREATE_NO_WINDOW;
+  } else {
+    startup.wShowWindow = SW_SHOWNORMAL;
+    flags = CREATE_NEW_CONSOLE;
+  }
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(processor.c_str(), command.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
+                      &startup, &process)) {
+    return;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+void WindowsOs::set_environment(std::string_view name, std::string_view value) {
+  SetEnvironmentVariableW(wide(name).c_str(), wide(value).c_str());
+}
+
+std::optional<std::string> WindowsOs::environment(std::string_view name) {
+  std::wstring wide_name = wide(name);
+  SetLastError(ERROR_SUCCESS);
+  DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (needed == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value = fetch_text(
+      [&](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(wide_name.c_str(), buffer, size); });
+  return narrow(value);
+}
+
+void WindowsOs::end_run(std::int32_t code) { ExitProcess(static_cast<UINT>(code)); }
+
+}  // namespace zeq::win32

@@ -1,0 +1,45 @@
+// The operating-system services of the installer on Windows. Every name arrives in Windows-1252
+// and goes to Windows in UTF-16 through the wide-character functions, so the installer behaves
+// the same whatever the machine's ANSI code page is.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "controller/operating_system.h"
+
+namespace zeq::win32 {
+
+// UTF-16 for a Windows-1252 name or text.
+std::wstring wide(std::string_view cp1252_text);
+// Windows-1252 for a UTF-16 text; a character the character set cannot write becomes '?'.
+std::string narrow(std::wstring_view text);
+
+class WindowsOs : public OperatingSystem {
+ public:
+  // A folder that Windows-1252 cannot write comes back with '?' in place of those characters.
+  std::string current_folder() override;
+  void create_folder(std::string_view name) override;
+  // "X:" makes drive X current, in the folder last made current on it.
+  void set_drive(char letter) override;
+  void change_folder(std::string_view name) override;
+  // An existing target is replaced.
+  void copy_file(std::string_view source, std::string_view target) override;
+  // Size (8 bytes), then the last write's date and time in UTC: year (2 bytes), month, day, hour,
+  // minute, second, hundredths. The year is never zero, so an existing file, an empty one
+  // included, never gives sixteen zero bytes. A folder is not a file.
+  FileDetails file_details(std::string_view name) override;
+  // Runs "<comspec> /S /C "<line>"" and waits for it: hidden without a console window, or
+  // visible in a new console.
+  void run_command_line(std::string_view line, CommandWindow window) override;
+  void set_environment(std::string_view name, std::string_view value) override;
+  std::optional<std::string> environment(std::string_view name) override;
+  [[noreturn]] void end_run(std::int32_t code) override;
+
+  // The command processor: %comspec%, or cmd.exe of the system folder when it is not set.
+  static std::wstring command_processor();
+};
+
+}  // namespace zeq::win32

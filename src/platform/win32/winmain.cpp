@@ -1,0 +1,58 @@
+// setup.exe: the installer's services on Windows, one run, and the main flow, which never returns.
+#include <windows.h>
+
+#include "controller/main_flow.h"
+#include "controller/run.h"
+#include "platform/win32/record_files_win32.h"
+#include "platform/win32/sp2_toolkit.h"
+#include "platform/win32/win32_os.h"
+#include "platform/win32/zeqdlg32.h"
+
+#if __has_include("platform/win32/zequnzip.h")
+#include "platform/win32/zequnzip.h"
+#define ZEQ_HAVE_UNZIP_MODULE 1
+#endif
+
+namespace {
+
+#ifdef ZEQ_HAVE_UNZIP_MODULE
+using UnzipModuleOfSetup = zeq::win32::Unzip;
+#else
+// STAND-IN until the extraction module (platform/win32/zequnzip.h) is in the tree: extracts
+// nothing and reports every archive as failed ("ERR"). It goes as soon as that header exists.
+class UnzipModuleOfSetup : public zeq::UnzipModule {
+ public:
+  std::int32_t call(zeq::UnzipRequest& request) override {
+    request.set_action("ERR");
+    return 1;
+  }
+  void release() override {}
+};
+#endif
+
+// Libraries are loaded from the system folder only, never from the CD or the current folder,
+// where anyone could put a library of the same name. SetDefaultDllDirectories is missing on
+// Windows 7 without its update; there, at least the current folder is taken out of the search.
+void restrict_library_search() {
+  using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto set_default = kernel ? reinterpret_cast<SetDefaultDllDirectoriesCall>(
+                                  reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                            : nullptr;
+  if (!set_default || !set_default(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  restrict_library_search();
+
+  // Static: the run's items are large, and the process ends inside the main flow.
+  static zeq::win32::WindowsOs os;
+  static zeq::win32::Sp2Toolkit toolkit;
+  static zeq::win32::FolderDialog folder_dialog;
+  static UnzipModuleOfSetup unzip;
+  static zeq::win32::RecordFilesWin32 record_files;
+  static zeq::Run run(zeq::Services{os, toolkit, folder_dialog, unzip, record_files});
+  zeq::run_installer(run);
+}

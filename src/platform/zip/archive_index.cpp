@@ -1,0 +1,354 @@
+#include "platform/zip/archive_index.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "core/little_endian.h"
+#include "platform/zip/archive_reader.h"
+#include "platform/zip/entry_names.h"
+
+namespace zeq::zip {
+
+namespace {
+
+constexpr std::uint16_t zip64_extra_id = 0x0001;
+constexpr std::uint16_t extended_timestamp_id = 0x5455;
+constexpr std::uint32_t marker32 = 0xFFFFFFFF;
+constexpr std::uint16_t marker16 = 0xFFFF;
+constexpr std::uint16_t host_unix = 3;
+constexpr std::uint16_t host_darwin = 19;
+constexpr std::uint32_t unix_type_mask = 0170000;
+constexpr std::uint32_t unix_link = 0120000;
+constexpr std::uint32_t unix_folder = 0040000;
+constexpr std::uint32_t dos_folder_attribute = 0x10;
+
+std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+std::uint32_t u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return le::load32(bytes.subspan(at, 4));
+}
+std::uint64_t u64(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return le::load64(bytes.subspan(at, 8));
+}
+
+Outcome damaged(Reason reason, std::string entry = {}, std::string detail = {}) {
+  Outcome o;
+  o.kind = FailureKind::archive_damaged;
+  o.reason = reason;
+  o.entry = std::move(entry);
+  o.detail = std::move(detail);
+  return o;
+}
+
+Outcome refused(Reason reason, std::string entry) {
+  Outcome o;
+  o.kind = FailureKind::entry_refused;
+  o.reason = reason;
+  o.entry = std::move(entry);
+  return o;
+}
+
+bool read_exact_at(ReadableFile& file, std::uint64_t offset, std::span<std::uint8_t> out, FsResult& error) {
+  while (!out.empty()) {
+    std::size_t got = 0;
+    error = file.read_at(offset, out, got);
+    if (!error.ok() || got == 0) return false;
+    offset += got;
+    out = out.subspan(got);
+  }
+  return true;
+}
+
+struct EndRecords {
+  std::uint64_t entry_count = 0;
+  std::uint64_t directory_size = 0;
+  std::uint64_t directory_offset = 0;
+  std::uint64_t directory_limit = 0;  // where the end records start
+};
+
+// Finds the end record by scanning back over the archive comment, and the ZIP64 records when a
+// locator precedes it.
+Outcome read_end_records(ReadableFile& file, EndRecords& end) {
+  std::uint64_t size = file.size();
+  if (size < end_record_size) return damaged(Reason::no_end_record);
+  std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_record_size + 0xFFFF));
+  std::vector<std::uint8_t> bytes(tail);
+  FsResult error;
+  if (!read_exact_at(file, size - tail, bytes, error)) return damaged(Reason::read_failed, {}, error.detail);
+
+  std::optional<std::size_t> found;
+  for (std::size_t i = tail - end_record_size + 1; i-- > 0;) {
+    // The comment must reach exactly to the end of the file.
+    if (u32(bytes, i) == end_record_signature && u16(bytes, i + 20) == tail - i - end_record_size) {
+      found = i;
+      break;
+    }
+  }
+  if (!found) return damaged(Reason::no_end_record);
+  std::span<const std::uint8_t> record = std::span<const std::uint8_t>(bytes).subspan(*found, end_record_size);
+  std::uint64_t record_offset = size - tail + *found;
+
+  std::uint16_t disk = u16(record, 4), directory_disk = u16(record, 6);
+  std::uint16_t entries_here = u16(record, 8), entries_total = u16(record, 10);
+  end.entry_count = entries_total;
+  end.directory_size = u32(record, 12);
+  end.directory_offset = u32(record, 16);
+  end.directory_limit = record_offset;
+
+  std::array<std::uint8_t, zip64_locator_size> locator{};
+  bool zip64 = record_offset >= zip64_locator_size &&
+               read_exact_at(file, record_offset - zip64_locator_size, locator, error) &&
+               u32(locator, 0) == zip64_locator_signature;
+  if (!zip64) {
+    if (!error.ok()) return damaged(Reason::read_failed, {}, error.detail);
+    if (disk != 0 || directory_disk != 0 || entries_here != entries_total) {
+      return damaged(Reason::multiple_volumes);
+    }
+    return {};
+  }
+
+  std::uint64_t locator_offset = record_offset - zip64_locator_size;
+  std::uint64_t zip64_offset = u64(locator, 8);
+  if (u32(locator, 4) != 0 || u32(locator, 16) > 1) return damaged(Reason::multiple_volumes);
+  if (zip64_offset > locator_offset || locator_offset - zip64_offset < zip64_end_record_size) {
+    return damaged(Reason::bad_zip64_record);
+  }
+  std::array<std::uint8_t, zip64_end_record_size> zip64_record{};
+  if (!read_exact_at(file, zip64_offset, zip64_record, error)) {
+    return damaged(Reason::read_failed, {}, error.detail);
+  }
+  std::uint64_t record_size = u64(zip64_record, 4);
+  if (u32(zip64_record, 0) != zip64_end_record_signature || record_size < zip64_end_record_size - 12 ||
+      record_size > locator_offset - zip64_offset - 12) {
+    return damaged(Reason::bad_zip64_record);
+  }
+  if (u32(zip64_record, 16) != 0 || u32(zip64_record, 20) != 0 ||
+      u64(zip64_record, 24) != u64(zip64_record, 32)) {
+    return damaged(Reason::multiple_volumes);
+  }
+  end.entry_count = u64(zip64_record, 32);
+  end.directory_size = u64(zip64_record, 40);
+  end.directory_offset = u64(zip64_record, 48);
+  end.directory_limit = zip64_offset;
+  return {};
+}
+
+bool is_unix_host(std::uint16_t made_by) {
+  std::uint16_t host = made_by >> 8;
+  return host == host_unix || host == host_darwin;
+}
+
+// The checks of one central directory entry that need no other entry.
+Outcome check_entry(const Entry& entry, std::uint16_t made_by, std::uint32_t external, Reason name_refusal) {
+  if (entry.flags & (flag_encrypted | flag_strong_encryption | flag_masked_headers)) {
+    return refused(Reason::encrypted, entry.name);
+  }
+  if (entry.method != method_stored && entry.method != method_deflate) {
+    return refused(Reason::unknown_method, entry.name);
+  }
+  if (name_refusal != Reason::none) return refused(name_refusal, entry.name);
+  if (is_unix_host(made_by) && ((external >> 16) & unix_type_mask) == unix_link) {
+    return refused(Reason::symbolic_link, entry.name);
+  }
+  if (entry.folder) {
+    if (entry.uncompressed_size != 0) return damaged(Reason::folder_with_data, entry.name);
+    return {};
+  }
+  if (entry.method == method_stored && entry.compressed_size != entry.uncompressed_size) {
+    return damaged(Reason::impossible_size, entry.name);
+  }
+  if (entry.method == method_deflate &&
+      entry.uncompressed_size / deflate_max_ratio > entry.compressed_size) {
+    return damaged(Reason::impossible_size, entry.name);
+  }
+  return {};
+}
+
+// Reads one central directory entry at the reader's position.
+Outcome read_central_entry(ArchiveReader& reader, std::uint64_t directory_end, std::vector<std::uint8_t>& scratch,
+                           Entry& entry) {
+  std::array<std::uint8_t, central_header_size> header{};
+  if (directory_end - reader.position() < central_header_size) return damaged(Reason::bad_central_directory);
+  if (!reader.read(header)) return damaged(Reason::read_failed, {}, reader.error().detail);
+  if (u32(header, 0) != central_header_signature) return damaged(Reason::bad_central_directory);
+  std::uint16_t made_by = u16(header, 4);
+  entry.flags = u16(header, 8);
+  entry.method = u16(header, 10);
+  std::uint16_t dos_time = u16(header, 12), dos_date = u16(header, 14);
+  entry.crc = u32(header, 16);
+  entry.compressed_size = u32(header, 20);
+  entry.uncompressed_size = u32(header, 24);
+  std::size_t name_length = u16(header, 28), extra_length = u16(header, 30), comment_length = u16(header, 32);
+  std::uint32_t disk = u16(header, 34);
+  std::uint32_t external = u32(header, 38);
+  entry.local_offset = u32(header, 42);
+
+  if (directory_end - reader.position() < name_length + extra_length + comment_length) {
+    return damaged(Reason::bad_central_directory);
+  }
+  scratch.resize(name_length + extra_length);
+  if (!reader.read(scratch)) return damaged(Reason::read_failed, {}, reader.error().detail);
+  reader.seek(reader.position() + comment_length);
+  entry.raw_name.assign(reinterpret_cast<const char*>(scratch.data()), name_length);
+  std::span<const std::uint8_t> extra = std::span<const std::uint8_t>(scratch).subspan(name_length);
+
+  Reason name_refusal = Reason::none;
+  if (entry.flags & flag_utf8_name) {
+    if (is_valid_utf8(entry.raw_name)) {
+      entry.name = entry.raw_name;
+    } else {
+      entry.name = cp437_to_utf8(entry.raw_name);  // only to show it
+      name_refusal = Reason::bad_name_encoding;
+    }
+  } else {
+    entry.name = cp437_to_utf8(entry.raw_name);
+  }
+  if (name_refusal == Reason::none) {
+    EntryPath path = check_entry_name(entry.name);
+    name_refusal = path.refusal;
+    entry.relative = std::move(path.relative);
+    entry.folder = path.folder;
+  }
+
+  if (!apply_zip64_extra(extra, entry.uncompressed_size, entry.compressed_size, &entry.local_offset, &disk)) {
+    return damaged(Reason::bad_central_directory, entry.name);
+  }
+  if (disk != 0) return damaged(Reason::multiple_volumes, entry.name);
+
+  // Some writers mark folders only by their attributes.
+  if (!entry.folder && entry.uncompressed_size == 0 && name_refusal == Reason::none) {
+    bool unix_folder_mode = is_unix_host(made_by) && ((external >> 16) & unix_type_mask) == unix_folder;
+    entry.folder = unix_folder_mode || (external & dos_folder_attribute) != 0;
+  }
+
+  entry.time = dos_file_time(dos_date, dos_time);
+  auto stamp = find_extra_field(extra, extended_timestamp_id);
+  if (stamp.size() >= 5 && (stamp[0] & 1)) {
+    FileTime t;
+    t.utc_seconds = static_cast<std::int32_t>(u32(stamp, 1));
+    entry.time = t;
+  }
+  return check_entry(entry, made_by, external, name_refusal);
+}
+
+// Every parent folder of a path: "a/b/c" gives "a" and "a/b".
+void add_parents(const std::string& folded, std::unordered_set<std::string>& parents) {
+  for (std::size_t at = folded.find('/'); at != std::string::npos; at = folded.find('/', at + 1)) {
+    parents.insert(folded.substr(0, at));
+  }
+}
+
+}  // namespace
+
+std::optional<FileTime> dos_file_time(std::uint16_t date, std::uint16_t time) {
+  FileTime t;
+  t.year = 1980 + (date >> 9);
+  t.month = (date >> 5) & 0x0F;
+  t.day = date & 0x1F;
+  t.hour = time >> 11;
+  t.minute = (time >> 5) & 0x3F;
+  t.second = (time & 0x1F) * 2;
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59) {
+    return std::nullopt;
+  }
+  return t;
+}
+
+std::span<const std::uint8_t> find_extra_field(std::span<const std::uint8_t> extra, std::uint16_t id) {
+  std::size_t at = 0;
+  while (extra.size() - at >= 4) {
+    std::uint16_t field_id = u16(extra, at);
+    std::size_t field_size = u16(extra, at + 2);
+    if (extra.size() - at - 4 < field_size) break;  // padding or a cut field: nothing more to find
+    if (field_id == id) return extra.subspan(at + 4, field_size);
+    at += 4 + field_size;
+  }
+  return {};
+}
+
+bool apply_zip64_extra(std::span<const std::uint8_t> extra, std::uint64_t& uncompressed,
+                       std::uint64_t& compressed, std::uint64_t* local_offset, std::uint32_t* disk) {
+  bool need = uncompressed == marker32 || compressed == marker32 ||
+              (local_offset && *local_offset == marker32) || (disk && *disk == marker16);
+  if (!need) return true;
+  auto field = find_extra_field(extra, zip64_extra_id);
+  std::size_t at = 0;
+  auto take = [&](std::uint64_t& value) {
+    if (field.size() - at < 8) return false;
+    value = u64(field, at);
+    at += 8;
+    return true;
+  };
+  if (uncompressed == marker32 && !take(uncompressed)) return false;
+  if (compressed == marker32 && !take(compressed)) return false;
+  if (local_offset && *local_offset == marker32 && !take(*local_offset)) return false;
+  if (disk && *disk == marker16) {
+    if (field.size() - at < 4) return false;
+    *disk = u32(field, at);
+  }
+  return true;
+}
+
+Outcome read_index(ReadableFile& file, ArchiveIndex& index) {
+  index = {};
+  EndRecords end;
+  if (Outcome o = read_end_records(file, end); !o.ok()) return o;
+  if (end.directory_offset > end.directory_limit ||
+      end.directory_size > end.directory_limit - end.directory_offset ||
+      end.entry_count > end.directory_size / central_header_size) {
+    return damaged(Reason::bad_central_directory);
+  }
+  index.data_end = end.directory_offset;
+  std::uint64_t directory_end = end.directory_offset + end.directory_size;
+
+  ArchiveReader reader(file, 64 * 1024);
+  reader.seek(end.directory_offset);
+  std::vector<std::uint8_t> scratch;
+  index.entries.reserve(static_cast<std::size_t>(end.entry_count));
+  for (std::uint64_t i = 0; i < end.entry_count; ++i) {
+    Entry entry;
+    if (Outcome o = read_central_entry(reader, directory_end, scratch, entry); !o.ok()) return o;
+    index.entries.push_back(std::move(entry));
+  }
+
+  // Each entry's local header, name and data must fit before the next entry: overlapping
+  // entries (the zip bomb that reuses the same data many times) and sizes the archive cannot
+  // hold are refused here.
+  std::stable_sort(index.entries.begin(), index.entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.local_offset < b.local_offset; });
+  for (std::size_t i = 0; i < index.entries.size(); ++i) {
+    Entry& entry = index.entries[i];
+    std::uint64_t limit = i + 1 < index.entries.size() ? index.entries[i + 1].local_offset : index.data_end;
+    entry.data_limit = std::min(limit, index.data_end);
+    std::uint64_t records = local_header_size + entry.raw_name.size() +
+                            ((entry.flags & flag_data_descriptor) ? 12 : 0);
+    if (entry.local_offset > index.data_end || entry.compressed_size > index.data_end ||
+        index.data_end - entry.local_offset < records + entry.compressed_size) {
+      return damaged(Reason::size_beyond_archive, entry.name);
+    }
+    if (limit - entry.local_offset < records + entry.compressed_size) {
+      return damaged(Reason::overlapping_entries, entry.name);
+    }
+  }
+
+  // Windows sees names that differ only in case as one file; a file may not also be a folder.
+  std::unordered_set<std::string> explicit_names, parents;
+  for (const Entry& entry : index.entries) {
+    std::string key = folded_name(entry.relative);
+    if (!explicit_names.insert(key).second) return damaged(Reason::duplicate_name, entry.name);
+    add_parents(key, parents);
+  }
+  for (const Entry& entry : index.entries) {
+    if (!entry.folder && parents.count(folded_name(entry.relative))) {
+      return damaged(Reason::duplicate_name, entry.name);
+    }
+    if (!entry.folder) {
+      index.total_bytes += entry.uncompressed_size;
+    }
+  }
+  return {};
+}
+
+}  // namespace zeq::zip

@@ -1,0 +1,74 @@
+// The archive's index, read from its central directory and checked whole before anything is
+// written: a hostile or damaged archive is refused before its first byte reaches the disk.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/zip/file_system.h"
+#include "platform/zip/outcome.h"
+
+namespace zeq::zip {
+
+// Record signatures and the flags and methods the extractor knows.
+inline constexpr std::uint32_t local_header_signature = 0x04034b50;
+inline constexpr std::uint32_t central_header_signature = 0x02014b50;
+inline constexpr std::uint32_t end_record_signature = 0x06054b50;
+inline constexpr std::uint32_t zip64_end_record_signature = 0x06064b50;
+inline constexpr std::uint32_t zip64_locator_signature = 0x07064b50;
+inline constexpr std::uint32_t data_descriptor_signature = 0x08074b50;
+inline constexpr std::uint16_t flag_encrypted = 1 << 0;
+inline constexpr std::uint16_t flag_data_descriptor = 1 << 3;
+inline constexpr std::uint16_t flag_strong_encryption = 1 << 6;
+inline constexpr std::uint16_t flag_utf8_name = 1 << 11;
+inline constexpr std::uint16_t flag_masked_headers = 1 << 13;
+inline constexpr std::uint16_t method_stored = 0;
+inline constexpr std::uint16_t method_deflate = 8;
+inline constexpr std::size_t local_header_size = 30;
+inline constexpr std::size_t central_header_size = 46;
+inline constexpr std::size_t end_record_size = 22;
+inline constexpr std::size_t zip64_locator_size = 20;
+inline constexpr std::size_t zip64_end_record_size = 56;
+// Deflate cannot expand data by more than about 1032 to 1 (258 bytes from a two-bit code).
+inline constexpr std::uint64_t deflate_max_ratio = 1032;
+
+struct Entry {
+  std::string raw_name;  // the bytes the archive holds, compared with the local header's
+  std::string name;      // UTF-8
+  std::string relative;  // checked path below the target, '/'-separated
+  bool folder = false;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint64_t local_offset = 0;
+  // Where the next entry (or the central directory) starts: this entry's records end before it.
+  std::uint64_t data_limit = 0;
+  std::optional<FileTime> time;
+};
+
+struct ArchiveIndex {
+  std::vector<Entry> entries;  // in the order of their data in the archive
+  std::uint64_t data_end = 0;  // start of the central directory
+  std::uint64_t total_bytes = 0;  // sum of the files' sizes
+};
+
+// Reads and checks the index; a failed outcome names the reason and the entry.
+Outcome read_index(ReadableFile& file, ArchiveIndex& index);
+
+// The modification time of a DOS date and time (local calendar time), nothing when invalid.
+std::optional<FileTime> dos_file_time(std::uint16_t date, std::uint16_t time);
+
+// The ZIP64 extended information field (0x0001) within an extra area: replaces each value that
+// holds its 32-bit marker, in the order the format stores them. False when a needed value is absent.
+bool apply_zip64_extra(std::span<const std::uint8_t> extra, std::uint64_t& uncompressed,
+                       std::uint64_t& compressed, std::uint64_t* local_offset, std::uint32_t* disk);
+
+// The field with this id within an extra area (empty when absent or cut).
+std::span<const std::uint8_t> find_extra_field(std::span<const std::uint8_t> extra, std::uint16_t id);
+
+}  // namespace zeq::zip

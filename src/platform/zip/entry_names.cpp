@@ -1,0 +1,205 @@
+#include "platform/zip/entry_names.h"
+
+#include <array>
+#include <vector>
+
+namespace zeq::zip {
+
+namespace {
+
+// The characters of the CP437 bytes 0x80..0xFF.
+constexpr std::array<char16_t, 128> cp437_high = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes the next character of valid UTF-8 (checked before) and moves past it.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  auto byte = static_cast<unsigned char>(text[i]);
+  std::size_t extra = byte < 0x80 ? 0 : byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+  char32_t cp = extra == 0 ? byte : byte & (0x3F >> extra);
+  for (std::size_t k = 1; k <= extra && i + k < text.size(); ++k) {
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  }
+  i += extra + 1;
+  return cp;
+}
+
+char32_t fold(char32_t cp) {
+  if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
+  if (cp < 0x80) return cp;
+  if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+  if (cp == 0x178) return 0xFF;
+  if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) return cp | 1;
+  if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return (cp & 1) ? cp + 1 : cp;
+  if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 0x20;
+  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
+  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
+  return cp;
+}
+
+bool equals_ascii_folded(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Windows opens these as devices in every folder, with or without an extension ("nul.txt") and
+// with blanks before the extension ("con .txt").
+bool is_device_name(std::string_view component) {
+  std::string_view base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
+    if (equals_ascii_folded(base, device)) return true;
+  }
+  if (base.size() >= 4 && (equals_ascii_folded(base.substr(0, 3), "com") ||
+                           equals_ascii_folded(base.substr(0, 3), "lpt"))) {
+    std::string_view number = base.substr(3);
+    if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') return true;
+    // Superscript one, two and three count as digits there too.
+    if (number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3") return true;
+  }
+  return false;
+}
+
+Reason check_component(std::string_view component) {
+  if (component.empty()) return Reason::empty_component;
+  if (component == "..") return Reason::parent_folder;
+  // Windows drops trailing dots and blanks, so "a." and "a " would both become "a" (and "." the
+  // folder itself).
+  if (component.back() == '.' || component.back() == ' ') return Reason::trailing_dot_or_blank;
+  for (char c : component) {
+    if (c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*') {
+      return Reason::forbidden_character;
+    }
+  }
+  if (is_device_name(component)) return Reason::device_name;
+  return Reason::none;
+}
+
+}  // namespace
+
+std::string cp437_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    append_utf8(out, byte < 0x80 ? char32_t(byte) : char32_t(cp437_high[byte - 0x80]));
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+    if (extra == 0 || byte >= 0xF5 || text.size() - i <= extra) return false;
+    char32_t cp = byte & (0x3F >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    constexpr char32_t shortest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < shortest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+EntryPath check_entry_name(std::string_view utf8_name) {
+  EntryPath result;
+  if (utf8_name.empty()) {
+    result.refusal = Reason::empty_component;
+    return result;
+  }
+  std::string name(utf8_name);
+  for (char& c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      result.refusal = Reason::control_character;
+      return result;
+    }
+    if (c == '\\') c = '/';
+  }
+  // "/x", "//server/share" (and their backslash forms) and "C:x" all leave the target.
+  bool drive = name.size() >= 2 && name[1] == ':' &&
+               ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (name[0] == '/' || drive) {
+    result.refusal = Reason::absolute_path;
+    return result;
+  }
+  // Anywhere else a colon names an alternate data stream of the file before it.
+  if (name.find(':') != std::string::npos) {
+    result.refusal = Reason::colon;
+    return result;
+  }
+  if (name.back() == '/') {
+    result.folder = true;
+    name.pop_back();
+  }
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = name.find('/', start);
+    std::string_view component =
+        std::string_view(name).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    Reason refusal = check_component(component);
+    if (refusal != Reason::none) {
+      result.refusal = refusal;
+      return result;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  result.relative = std::move(name);
+  return result;
+}
+
+std::string folded_name(std::string_view utf8_relative) {
+  std::string out;
+  out.reserve(utf8_relative.size());
+  for (std::size_t i = 0; i < utf8_relative.size();) append_utf8(out, fold(next_code_point(utf8_relative, i)));
+  return out;
+}
+
+}  // namespace zeq::zip

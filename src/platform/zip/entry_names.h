@@ -1,0 +1,36 @@
+// Entry names: from the archive's bytes (CP437, or UTF-8 when the entry says so) to a checked path
+// below the target folder. Every name that could land outside the target, or that Windows would
+// read as something other than a plain file or folder, is refused here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/zip/outcome.h"
+
+namespace zeq::zip {
+
+// CP437 bytes (the archive's default) to UTF-8; every byte has a character.
+std::string cp437_to_utf8(std::string_view bytes);
+
+// True for well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+struct EntryPath {
+  // Refusal reason, or Reason::none when the name is safe.
+  Reason refusal = Reason::none;
+  // The components joined with '/', without a trailing separator (set when safe).
+  std::string relative;
+  // The name ended with a separator: the entry is a folder.
+  bool folder = false;
+};
+
+// Checks a UTF-8 entry name. Backslashes count as separators, since Windows reads them so.
+EntryPath check_entry_name(std::string_view utf8_name);
+
+// The key under which Windows sees two names as the same file: letters folded to lower case
+// (ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic), so "Readme.TXT" and "readme.txt" meet.
+std::string folded_name(std::string_view utf8_relative);
+
+}  // namespace zeq::zip

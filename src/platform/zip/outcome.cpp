@@ -1,0 +1,221 @@
+#include "platform/zip/outcome.h"
+
+#include "core/windows1252.h"
+
+namespace zeq::zip {
+
+using namespace zeq::literals;
+
+namespace {
+
+struct ReasonText {
+  Reason reason;
+  std::string_view name;
+};
+
+constexpr ReasonText reason_names[] = {
+    {Reason::none, "none"},
+    {Reason::not_found, "not_found"},
+    {Reason::cannot_open, "cannot_open"},
+    {Reason::read_failed, "read_failed"},
+    {Reason::no_end_record, "no_end_record"},
+    {Reason::multiple_volumes, "multiple_volumes"},
+    {Reason::bad_zip64_record, "bad_zip64_record"},
+    {Reason::bad_central_directory, "bad_central_directory"},
+    {Reason::bad_local_header, "bad_local_header"},
+    {Reason::local_header_mismatch, "local_header_mismatch"},
+    {Reason::overlapping_entries, "overlapping_entries"},
+    {Reason::size_beyond_archive, "size_beyond_archive"},
+    {Reason::impossible_size, "impossible_size"},
+    {Reason::bad_compressed_data, "bad_compressed_data"},
+    {Reason::size_mismatch, "size_mismatch"},
+    {Reason::crc_mismatch, "crc_mismatch"},
+    {Reason::bad_data_descriptor, "bad_data_descriptor"},
+    {Reason::duplicate_name, "duplicate_name"},
+    {Reason::folder_with_data, "folder_with_data"},
+    {Reason::absolute_path, "absolute_path"},
+    {Reason::parent_folder, "parent_folder"},
+    {Reason::colon, "colon"},
+    {Reason::device_name, "device_name"},
+    {Reason::trailing_dot_or_blank, "trailing_dot_or_blank"},
+    {Reason::empty_component, "empty_component"},
+    {Reason::forbidden_character, "forbidden_character"},
+    {Reason::control_character, "control_character"},
+    {Reason::bad_name_encoding, "bad_name_encoding"},
+    {Reason::symbolic_link, "symbolic_link"},
+    {Reason::encrypted, "encrypted"},
+    {Reason::unknown_method, "unknown_method"},
+    {Reason::not_enough_space, "not_enough_space"},
+    {Reason::no_space_left, "no_space_left"},
+    {Reason::in_use, "in_use"},
+    {Reason::cannot_create_folder, "cannot_create_folder"},
+    {Reason::cannot_write, "cannot_write"},
+    {Reason::cannot_replace, "cannot_replace"},
+};
+
+// What is wrong with a damaged archive; "{}" stands for the entry's name.
+std::string_view damage_phrase(Reason reason) {
+  switch (reason) {
+    case Reason::read_failed: return "a leitura falhou"_w;
+    case Reason::no_end_record:
+      return "falta o índice do fim do arquivo (está incompleto ou não é um arquivo zip)"_w;
+    case Reason::multiple_volumes: return "está repartido por vários volumes"_w;
+    case Reason::bad_zip64_record: return "o registo ZIP64 do fim do arquivo é inválido"_w;
+    case Reason::bad_central_directory: return "o índice das entradas é inválido"_w;
+    case Reason::bad_local_header: return "o cabeçalho de {} é inválido"_w;
+    case Reason::local_header_mismatch: return "o cabeçalho de {} não corresponde ao índice"_w;
+    case Reason::overlapping_entries: return "os dados de {} sobrepõem-se a outra entrada"_w;
+    case Reason::size_beyond_archive: return "o tamanho declarado de {} excede o próprio arquivo"_w;
+    case Reason::impossible_size: return "o tamanho declarado de {} é impossível"_w;
+    case Reason::bad_compressed_data: return "os dados comprimidos de {} são inválidos"_w;
+    case Reason::size_mismatch: return "o tamanho de {} não confere com o declarado"_w;
+    case Reason::crc_mismatch:
+      return "o conteúdo de {} não confere com o código de verificação (CRC)"_w;
+    case Reason::bad_data_descriptor: return "o descritor de dados de {} é inválido"_w;
+    case Reason::duplicate_name: return "o nome {} aparece mais de uma vez"_w;
+    case Reason::folder_with_data: return "a pasta {} tem dados"_w;
+    default: return "o conteúdo é inválido"_w;
+  }
+}
+
+// Why an entry is refused, said of the entry.
+std::string_view refusal_phrase(Reason reason) {
+  switch (reason) {
+    case Reason::absolute_path: return "tem um caminho absoluto"_w;
+    case Reason::parent_folder: return "sairia da pasta de destino"_w;
+    case Reason::colon: return "contém dois pontos (:)"_w;
+    case Reason::device_name: return "usa um nome reservado do Windows"_w;
+    case Reason::trailing_dot_or_blank: return "tem um nome terminado em ponto ou espaço"_w;
+    case Reason::empty_component: return "tem um nome vazio"_w;
+    case Reason::forbidden_character: return "contém um carácter proibido em nomes de ficheiros"_w;
+    case Reason::control_character: return "contém um carácter de controlo"_w;
+    case Reason::bad_name_encoding: return "tem um nome com codificação inválida"_w;
+    case Reason::symbolic_link: return "é uma ligação simbólica"_w;
+    case Reason::encrypted: return "está cifrada"_w;
+    case Reason::unknown_method: return "usa um método de compressão não suportado"_w;
+    default: return "não pode ser extraída"_w;
+  }
+}
+
+std::string quoted(std::string_view utf8) {
+  return std::string("«"_w) + to_windows1252_lossy(utf8) + std::string("»"_w);
+}
+
+std::string with_entry(std::string_view phrase, std::string_view entry) {
+  std::string out;
+  auto at = phrase.find("{}");
+  if (at == std::string_view::npos) return std::string(phrase);
+  out.append(phrase.substr(0, at));
+  out.append(quoted(entry));
+  out.append(phrase.substr(at + 2));
+  return out;
+}
+
+// "850 KB" below one megabyte, "12,5 MB" above; `up` rounds up (what is needed), else down (what
+// is free), so the two figures never suggest that the space suffices when it does not.
+std::string size_text(std::uint64_t bytes, bool up) {
+  constexpr std::uint64_t kilo = 1024, mega = 1024 * 1024;
+  if (bytes < mega) {
+    std::uint64_t k = up ? (bytes + kilo - 1) / kilo : bytes / kilo;
+    return std::to_string(k) + " KB";
+  }
+  std::uint64_t tenths = up ? (bytes * 10 + mega - 1) / mega : bytes * 10 / mega;
+  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " MB";
+}
+
+}  // namespace
+
+std::string_view kind_name(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::none: return "success";
+    case FailureKind::archive_missing: return "archive missing";
+    case FailureKind::archive_damaged: return "archive damaged";
+    case FailureKind::disk_full: return "disk full";
+    case FailureKind::entry_refused: return "entry refused";
+    case FailureKind::file_in_use: return "file in use";
+    case FailureKind::write_failed: return "write failed";
+  }
+  return "unknown";
+}
+
+std::string_view reason_name(Reason reason) {
+  for (const auto& r : reason_names) {
+    if (r.reason == reason) return r.name;
+  }
+  return "unknown";
+}
+
+std::string to_windows1252_lossy(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    std::size_t extra = byte < 0x80 ? 0 : byte >= 0xF8 ? 9 : byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2
+                                                                : byte >= 0xC0 ? 1 : 9;
+    bool good = extra <= 3 && utf8.size() - i > extra;
+    char32_t cp = extra == 0 ? byte : byte & (0x3F >> extra);
+    for (std::size_t k = 1; good && k <= extra; ++k) {
+      auto next = static_cast<unsigned char>(utf8[i + k]);
+      good = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (!good) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    i += extra + 1;
+    auto mapped = cp < 0x20 || cp == 0x7F ? std::nullopt : cp1252::from_code_point(cp);
+    out.push_back(mapped ? static_cast<char>(*mapped) : '?');
+  }
+  return out;
+}
+
+std::string failure_message(const Outcome& outcome, std::string_view archive_path) {
+  std::string archive = quoted(archive_path);
+  std::string entry = quoted(outcome.entry);
+  switch (outcome.kind) {
+    case FailureKind::none:
+      return {};
+    case FailureKind::archive_missing:
+      if (outcome.reason == Reason::cannot_open) {
+        return std::string("Não foi possível abrir o arquivo "_w) + archive + ".";
+      }
+      return std::string("O arquivo "_w) + archive + std::string(" não foi encontrado."_w);
+    case FailureKind::archive_damaged:
+      return std::string("O arquivo "_w) + archive + std::string(" está danificado: "_w) +
+             with_entry(damage_phrase(outcome.reason), outcome.entry) + ".";
+    case FailureKind::entry_refused:
+      return std::string("Entrada recusada no arquivo "_w) + archive + ": " + entry + " " +
+             std::string(refusal_phrase(outcome.reason)) + ".";
+    case FailureKind::disk_full:
+      if (outcome.reason == Reason::not_enough_space) {
+        return std::string("Espaço insuficiente no disco para extrair o arquivo "_w) + archive +
+               std::string(": são necessários "_w) + size_text(outcome.needed_bytes, true) +
+               std::string(" e há apenas "_w) + size_text(outcome.free_bytes, false) +
+               " livres.";
+      }
+      return std::string("Espaço insuficiente no disco: o disco encheu ao extrair "_w) + entry +
+             " do arquivo " + archive + ".";
+    case FailureKind::file_in_use:
+      return std::string("O ficheiro "_w) + entry +
+             std::string(" está a ser usado por outro programa e não pôde ser substituído. "
+                         "O arquivo "_w) +
+             archive + std::string(" não foi extraído por completo."_w);
+    case FailureKind::write_failed:
+      switch (outcome.reason) {
+        case Reason::cannot_create_folder:
+          return std::string("Não foi possível criar a pasta "_w) + entry +
+                 " ao extrair o arquivo " + archive + ".";
+        case Reason::cannot_replace:
+          return std::string("Não foi possível substituir o ficheiro "_w) + entry +
+                 " ao extrair o arquivo " + archive + ".";
+        default:
+          return std::string("Não foi possível escrever o ficheiro "_w) + entry +
+                 " ao extrair o arquivo " + archive + ".";
+      }
+  }
+  return {};
+}
+
+}  // namespace zeq::zip

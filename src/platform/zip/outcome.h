@@ -1,0 +1,92 @@
+// The result of extracting one archive: success, or the kind of failure with the entry concerned
+// and the precise reason, and the Portuguese message that tells the user about it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zeq::zip {
+
+enum class FailureKind {
+  none,
+  archive_missing,
+  archive_damaged,
+  disk_full,
+  entry_refused,
+  file_in_use,
+  write_failed,
+};
+
+enum class Reason {
+  none,
+  // The archive cannot be opened.
+  not_found,
+  cannot_open,
+  // The archive is damaged, truncated or hostile.
+  read_failed,
+  no_end_record,
+  multiple_volumes,
+  bad_zip64_record,
+  bad_central_directory,
+  bad_local_header,
+  local_header_mismatch,
+  overlapping_entries,
+  size_beyond_archive,
+  impossible_size,
+  bad_compressed_data,
+  size_mismatch,
+  crc_mismatch,
+  bad_data_descriptor,
+  duplicate_name,
+  folder_with_data,
+  // An entry the extractor will not write.
+  absolute_path,
+  parent_folder,
+  colon,
+  device_name,
+  trailing_dot_or_blank,
+  empty_component,
+  forbidden_character,
+  control_character,
+  bad_name_encoding,
+  symbolic_link,
+  encrypted,
+  unknown_method,
+  // The disk.
+  not_enough_space,
+  no_space_left,
+  // Writing and replacing files.
+  in_use,
+  cannot_create_folder,
+  cannot_write,
+  cannot_replace,
+};
+
+struct Outcome {
+  FailureKind kind = FailureKind::none;
+  Reason reason = Reason::none;
+  // The entry concerned, in UTF-8 as named in the archive; empty when the archive as a whole fails.
+  std::string entry;
+  // The system's own words (an errno or Windows error text) for logs and the command line; the
+  // user's message does not show it.
+  std::string detail;
+  // For not_enough_space: what the archive takes and what the drive has free.
+  std::uint64_t needed_bytes = 0;
+  std::uint64_t free_bytes = 0;
+
+  bool ok() const { return kind == FailureKind::none; }
+};
+
+// Short English identifiers, for logs and the command-line driver.
+std::string_view kind_name(FailureKind kind);
+std::string_view reason_name(Reason reason);
+
+// The Portuguese message for a failed outcome, in Windows-1252, naming the archive (given in
+// UTF-8) and the reason. Characters Windows-1252 cannot show come out as '?'.
+std::string failure_message(const Outcome& outcome, std::string_view archive_path);
+
+// UTF-8 to Windows-1252 for display: malformed bytes and missing characters become '?'.
+std::string to_windows1252_lossy(std::string_view utf8);
+
+}  // namespace zeq::zip

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <random>
+
+#include "platform/zip/extraction.h"
+#include "support/zip_builder.h"
+
+namespace zeq::zip {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::TemporaryFolder;
+using testing::tree_of;
+using testing::write_bytes;
+using testing::ZipBuilder;
+using testing::ZipEntry;
+
+// Everything the extraction told its observer, in order.
+class RecordingObserver : public ExtractionObserver {
+ public:
+  void archive_started(std::string_view, std::uint64_t total, std::size_t count) override {
+    events.push_back("archive " + std::to_string(total) + " bytes, " + std::to_string(count) + " entries");
+  }
+  void entry_started(std::string_view name) override { events.push_back("entry " + std::string(name)); }
+  void bytes_done(std::uint64_t done) override {
+    if (!progress.empty() && done <= progress.back()) monotonic = false;
+    progress.push_back(done);
+  }
+  bool retry_when_in_use(std::string_view path) override {
+    in_use_questions.push_back(std::string(path));
+    return retries_left-- > 0;
+  }
+  std::vector<std::string> events;
+  std::vector<std::uint64_t> progress;
+  bool monotonic = true;
+  std::vector<std::string> in_use_questions;
+  int retries_left = 0;
+};
+
+// The native file system with faults on demand.
+class FaultyFileSystem : public FileSystem {
+ public:
+  FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
+    return real->open_for_reading(path, file);
+  }
+  bool exists(const std::string& path) override { return real->exists(path); }
+  bool is_folder(const std::string& path) override { return real->is_folder(path); }
+  FsResult create_folder(const std::string& path) override { return real->create_folder(path); }
+  FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
+    FsResult r = real->create_new_file(path, file);
+    if (r.ok() && ++files_created == fail_writes_of_file) file = std::make_unique<FailingFile>(std::move(file), write_fault);
+    return r;
+  }
+  FsResult rename_over(const std::string& from, const std::string& to) override {
+    if (to.ends_with(rename_fault_target) && rename_faults_left > 0) {
+      --rename_faults_left;
+      return {rename_fault, "held by another program"};
+    }
+    return real->rename_over(from, to);
+  }
+  FsResult remove_file(const std::string& path) override { return real->remove_file(path); }
+  FsResult remove_empty_folder(const std::string& path) override { return real->remove_empty_folder(path); }
+  std::optional<std::uint64_t> free_space(const std::string& path) override {
+    if (free_bytes) return free_bytes;
+    return real->free_space(path);
+  }
+
+  std::unique_ptr<FileSystem> real = make_native_file_system();
+  std::optional<std::uint64_t> free_bytes;
+  int files_created = 0;
+  int fail_writes_of_file = 0;  // 1-based: the n-th file created fails its first write
+  FsStatus write_fault = FsStatus::disk_full;
+  std::string rename_fault_target = "\x01";
+  FsStatus rename_fault = FsStatus::in_use;
+  int rename_faults_left = 0;
+
+ private:
+  class FailingFile : public WritableFile {
+   public:
+    FailingFile(std::unique_ptr<WritableFile> inner, FsStatus fault) : inner_(std::move(inner)), fault_(fault) {}
+    FsResult write(std::span<const std::uint8_t> bytes) override {
+      // Half the bytes reach the disk before the fault, as when a disk fills up.
+      inner_->write(bytes.first(bytes.size() / 2));
+      return {fault_, "injected"};
+    }
+    FsResult set_time(const FileTime& t) override { return inner_->set_time(t); }
+    FsResult close() override { return inner_->close(); }
+
+   private:
+    std::unique_ptr<WritableFile> inner_;
+    FsStatus fault_;
+  };
+};
+
+class ZipExtract : public ::testing::Test {
+ protected:
+  Outcome extract(const std::string& archive_bytes, FileSystem* file_system = nullptr) {
+    write_bytes(archive(), archive_bytes);
+    FileSystem& use = file_system ? *file_system : *native;
+    return extract_archive(archive().string(), target().string(), use, observer);
+  }
+  fs::path archive() const { return folder.path() / "archive.zip"; }
+  fs::path target() const { return folder.path() / "target"; }
+  std::string content(const std::string& relative) const { return read_bytes(target() / relative); }
+
+  TemporaryFolder folder;
+  std::unique_ptr<FileSystem> native = make_native_file_system();
+  RecordingObserver observer;
+};
+
+std::string incompressible(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out(size, '\0');
+  for (char& c : out) c = static_cast<char>(random());
+  return out;
+}
+
+std::string text_like(std::size_t size) {
+  std::string out;
+  while (out.size() < size) out += "Linha " + std::to_string(out.size() % 997) + " do ficheiro de teste.\n";
+  out.resize(size);
+  return out;
+}
+
+ZipEntry entry(std::string name, std::string data, std::function<void(ZipEntry&)> change = {}) {
+  ZipEntry e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  if (change) change(e);
+  return e;
+}
+
+struct GoodCase {
+  std::string what;
+  ZipBuilder archive;
+  std::map<std::string, std::string> files;  // relative path -> content
+  std::vector<std::string> tree;
+};
+
+TEST_F(ZipExtract, WellFormedArchivesComeOutWhole) {
+  std::string big_text = text_like(3 * 1024 * 1024 + 17);  // several buffers in and out
+  std::string big_noise = incompressible(700 * 1024 + 3, 7);
+  std::vector<GoodCase> cases;
+  cases.push_back({"stored and deflate",
+                   ZipBuilder().file("stored.txt", "stored content", 0).file("deflated.txt", text_like(5000)),
+                   {{"stored.txt", "stored content"}, {"deflated.txt", text_like(5000)}},
+                   {"deflated.txt", "stored.txt"}});
+  cases.push_back({"data descriptors with and without signature",
+                   ZipBuilder()
+                       .add(entry("signed.txt", text_like(3000), [](ZipEntry& e) { e.data_descriptor = true; }))
+                       .add(entry("unsigned.txt", "plain", [](ZipEntry& e) {
+                         e.data_descriptor = true;
+                         e.descriptor_signature = false;
+                       }))
+                       .add(entry("stored.txt", "kept", [](ZipEntry& e) {
+                         e.method = 0;
+                         e.data_descriptor = true;
+                       })),
+                   {{"signed.txt", text_like(3000)}, {"unsigned.txt", "plain"}, {"stored.txt", "kept"}},
+                   {"signed.txt", "stored.txt", "unsigned.txt"}});
+  cases.push_back({"ZIP64 records on small entries",
+                   ZipBuilder()
+                       .add(entry("a.txt", "first", [](ZipEntry& e) { e.zip64 = true; }))
+                       .add(entry("b.bin", big_noise, [](ZipEntry& e) { e.zip64 = true; e.method = 0; }))
+                       .add(entry("c.txt", "described", [](ZipEntry& e) {
+                         e.zip64 = true;
+                         e.data_descriptor = true;
+                       }))
+                       .add(entry("d.txt", "unsigned", [](ZipEntry& e) {
+                         e.zip64 = true;
+                         e.data_descriptor = true;
+                         e.descriptor_signature = false;
+                       }))
+                       .zip64_end(),
+                   {{"a.txt", "first"}, {"b.bin", big_noise}, {"c.txt", "described"}, {"d.txt", "unsigned"}},
+                   {"a.txt", "b.bin", "c.txt", "d.txt"}});
+  cases.push_back({"CP437 and UTF-8 names",
+                   ZipBuilder()
+                       .file("C\xA2" "digo/Relat\xA2rio.txt", "cp437")
+                       .add(entry("Instala\xC3\xA7\xC3\xA3o/Configura\xC3\xA7\xC3\xA3o.ini", "utf8",
+                                  [](ZipEntry& e) { e.utf8 = true; })),
+                   {{"C\xC3\xB3" "digo/Relat\xC3\xB3rio.txt", "cp437"},
+                    {"Instala\xC3\xA7\xC3\xA3o/Configura\xC3\xA7\xC3\xA3o.ini", "utf8"}},
+                   {"C\xC3\xB3" "digo/", "C\xC3\xB3" "digo/Relat\xC3\xB3rio.txt", "Instala\xC3\xA7\xC3\xA3o/",
+                    "Instala\xC3\xA7\xC3\xA3o/Configura\xC3\xA7\xC3\xA3o.ini"}});
+  cases.push_back({"empty files and folders, explicit and implied",
+                   ZipBuilder()
+                       .file("empty-stored", "", 0)
+                       .file("empty-deflated", "", 8)
+                       .folder("explicit/")
+                       .folder("explicit/inner/")
+                       .folder("Dados\\")
+                       .file("implied/deep/file.txt", "deep")
+                       .file("win\\style\\path.txt", "backslashes"),
+                   {{"empty-stored", ""}, {"empty-deflated", ""}, {"implied/deep/file.txt", "deep"},
+                    {"win/style/path.txt", "backslashes"}},
+                   {"Dados/", "empty-deflated", "empty-stored", "explicit/", "explicit/inner/", "implied/",
+                    "implied/deep/", "implied/deep/file.txt", "win/", "win/style/", "win/style/path.txt"}});
+  cases.push_back({"archive comment holding an end-record signature",
+                   ZipBuilder().file("a.txt", "commented").comment("Zeq PK\x05\x06 comment"),
+                   {{"a.txt", "commented"}},
+                   {"a.txt"}});
+  cases.push_back({"large entries stream through the buffers",
+                   ZipBuilder().file("big.txt", big_text).file("noise.bin", big_noise),
+                   {{"big.txt", big_text}, {"noise.bin", big_noise}},
+                   {"big.txt", "noise.bin"}});
+  cases.push_back({"entries named like the extractor's temporaries",
+                   ZipBuilder().file("~zeq0.tmp", "first").file("~zeq1.tmp", "second").file("x.txt", "third"),
+                   {{"~zeq0.tmp", "first"}, {"~zeq1.tmp", "second"}, {"x.txt", "third"}},
+                   {"x.txt", "~zeq0.tmp", "~zeq1.tmp"}});
+
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(target());
+    Outcome outcome = extract(c.archive.build());
+    ASSERT_TRUE(outcome.ok()) << reason_name(outcome.reason) << " " << outcome.entry << " " << outcome.detail;
+    EXPECT_EQ(tree_of(target()), c.tree);
+    for (const auto& [path, data] : c.files) EXPECT_TRUE(content(path) == data) << path;
+  }
+}
+
+TEST_F(ZipExtract, CreatesTheMissingTargetAndReplacesExistingFiles) {
+  fs::path deep = folder.path() / "a" / "b" / "c";
+  Outcome first = extract(ZipBuilder().file("x.txt", "old").file("keep/y.txt", "old y").build());
+  ASSERT_TRUE(first.ok());
+  write_bytes(archive(), ZipBuilder().file("x.txt", "new").build());
+  ASSERT_TRUE(extract_archive(archive().string(), deep.string() + "/", *native, observer).ok());
+  EXPECT_EQ(read_bytes(deep / "x.txt"), "new");
+
+  write_bytes(target() / "unrelated.txt", "stays");
+  ASSERT_TRUE(extract(ZipBuilder().file("x.txt", "new x").file("keep/y.txt", "new y").build()).ok());
+  EXPECT_EQ(content("x.txt"), "new x");
+  EXPECT_EQ(content("keep/y.txt"), "new y");
+  EXPECT_EQ(content("unrelated.txt"), "stays");
+  EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"keep/", "keep/y.txt", "unrelated.txt", "x.txt"}));
+}
+
+TEST_F(ZipExtract, FileTimesComeFromTheArchive) {
+  auto modified = [&](const char* name) {
+    struct stat st {};
+    EXPECT_EQ(stat((target() / name).c_str(), &st), 0);
+    return st.st_mtime;
+  };
+  // 2021-06-15 13:45:30 local time in DOS fields; the extended timestamp wins where present.
+  std::uint16_t date = ((2021 - 1980) << 9) | (6 << 5) | 15;
+  std::uint16_t time = (13 << 11) | (45 << 5) | (30 / 2);
+  ASSERT_TRUE(extract(ZipBuilder()
+                          .add(entry("dos.txt", "d", [&](ZipEntry& e) {
+                            e.dos_date = date;
+                            e.dos_time = time;
+                          }))
+                          .add(entry("utc.txt", "u", [&](ZipEntry& e) {
+                            e.dos_date = date;
+                            e.dos_time = time;
+                            e.unix_mtime = 1234567890;
+                          }))
+                          .build())
+                  .ok());
+  std::tm local{};
+  local.tm_year = 121;
+  local.tm_mon = 5;
+  local.tm_mday = 15;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 30;
+  local.tm_isdst = -1;
+  EXPECT_EQ(modified("dos.txt"), std::mktime(&local));
+  EXPECT_EQ(modified("utc.txt"), 1234567890);
+}
+
+TEST_F(ZipExtract, TellsTheObserverWhatItDoes) {
+  std::string big = text_like(600 * 1024);
+  ASSERT_TRUE(extract(ZipBuilder().folder("pasta/").file("pasta/a.txt", "abc").file("b.txt", big).build()).ok());
+  EXPECT_EQ(observer.events,
+            (std::vector<std::string>{"archive " + std::to_string(3 + big.size()) + " bytes, 3 entries",
+                                      "entry pasta/", "entry pasta/a.txt", "entry b.txt"}));
+  ASSERT_FALSE(observer.progress.empty());
+  EXPECT_TRUE(observer.monotonic);
+  EXPECT_EQ(observer.progress.back(), 3 + big.size());
+  EXPECT_GE(observer.progress.size(), 4u);  // the large file reports more than once
+}
+
+TEST_F(ZipExtract, AFileInUseIsRetriedWhileTheUserAsks) {
+  FaultyFileSystem faulty;
+  faulty.rename_fault_target = "/b.txt";
+  faulty.rename_faults_left = 2;
+  observer.retries_left = 2;
+  ASSERT_TRUE(extract(ZipBuilder().file("a.txt", "a").file("b.txt", "b").build(), &faulty).ok());
+  EXPECT_EQ(observer.in_use_questions, (std::vector<std::string>(2, (target() / "b.txt").string())));
+  EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(ZipExtract, GivingUpOnAFileInUseLeavesItAsItWasAndNoTemporaries) {
+  FaultyFileSystem faulty;
+  fs::create_directory(target());
+  write_bytes(target() / "b.txt", "old b");
+  faulty.rename_fault_target = "/b.txt";
+  faulty.rename_faults_left = 5;
+  observer.retries_left = 1;
+  Outcome outcome = extract(ZipBuilder().file("a.txt", "a").file("b.txt", "new b").file("c/d.txt", "d").build(), &faulty);
+  EXPECT_EQ(outcome.kind, FailureKind::file_in_use);
+  EXPECT_EQ(outcome.entry, "b.txt");
+  EXPECT_EQ(observer.in_use_questions.size(), 2u);
+  // Files before the one in use are in place; the rest never got their real names.
+  EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(content("b.txt"), "old b");
+}
+
+TEST_F(ZipExtract, TooLittleFreeSpaceFailsBeforeAnythingIsWritten) {
+  FaultyFileSystem faulty;
+  faulty.free_bytes = 10000;
+  // Two files of 5000 bytes take two clusters each.
+  Outcome outcome = extract(ZipBuilder().file("a", std::string(5000, 'a')).file("b", std::string(5000, 'b')).build(), &faulty);
+  EXPECT_EQ(outcome.kind, FailureKind::disk_full);
+  EXPECT_EQ(outcome.reason, Reason::not_enough_space);
+  EXPECT_EQ(outcome.needed_bytes, 16384u);
+  EXPECT_EQ(outcome.free_bytes, 10000u);
+  EXPECT_FALSE(fs::exists(target()));
+
+  faulty.free_bytes = 16384;
+  EXPECT_TRUE(extract(ZipBuilder().file("a", std::string(5000, 'a')).file("b", std::string(5000, 'b')).build(), &faulty).ok());
+}
+
+TEST_F(ZipExtract, AFailedWriteLeavesNoDamagedFileAndRemovesWhatItCreated) {
+  struct Fault {
+    FsStatus status;
+    FailureKind kind;
+    Reason reason;
+  };
+  for (Fault fault : {Fault{FsStatus::disk_full, FailureKind::disk_full, Reason::no_space_left},
+                      Fault{FsStatus::failed, FailureKind::write_failed, Reason::cannot_write}}) {
+    fs::remove_all(target());
+    fs::create_directories(target() / "old");
+    write_bytes(target() / "old" / "b.txt", "old b");
+    FaultyFileSystem faulty;
+    faulty.fail_writes_of_file = 2;
+    faulty.write_fault = fault.status;
+    Outcome outcome = extract(ZipBuilder().file("new/a.txt", "a").file("old/b.txt", text_like(9000)).file("c.txt", "c").build(),
+                              &faulty);
+    EXPECT_EQ(outcome.kind, fault.kind);
+    EXPECT_EQ(outcome.reason, fault.reason);
+    EXPECT_EQ(outcome.entry, "old/b.txt");
+    EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"old/", "old/b.txt"}));
+    EXPECT_EQ(content("old/b.txt"), "old b");
+  }
+}
+
+TEST_F(ZipExtract, AFileThatCannotBeReplacedIsAWriteFailure) {
+  FaultyFileSystem faulty;
+  faulty.rename_fault_target = "/a.txt";
+  faulty.rename_fault = FsStatus::failed;
+  faulty.rename_faults_left = 1;
+  Outcome outcome = extract(ZipBuilder().file("a.txt", "a").build(), &faulty);
+  EXPECT_EQ(outcome.kind, FailureKind::write_failed);
+  EXPECT_EQ(outcome.reason, Reason::cannot_replace);
+  EXPECT_TRUE(observer.in_use_questions.empty());
+  EXPECT_FALSE(fs::exists(target()));
+}
+
+TEST_F(ZipExtract, AFileWhereAFolderMustGoIsAWriteFailure) {
+  fs::create_directory(target());
+  write_bytes(target() / "docs", "a file, not a folder");
+  Outcome outcome = extract(ZipBuilder().file("docs/readme.txt", "r").build());
+  EXPECT_EQ(outcome.kind, FailureKind::write_failed);
+  EXPECT_EQ(outcome.reason, Reason::cannot_create_folder);
+  EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"docs"}));
+}
+
+TEST_F(ZipExtract, AMissingArchiveIsReportedAsSuch) {
+  Outcome outcome = extract_archive((folder.path() / "absent.zip").string(), target().string(), *native, observer);
+  EXPECT_EQ(outcome.kind, FailureKind::archive_missing);
+  EXPECT_EQ(outcome.reason, Reason::not_found);
+  EXPECT_FALSE(fs::exists(target()));
+}
+
+}  // namespace
+}  // namespace zeq::zip

@@ -1,0 +1,39 @@
+// The extraction module: extracts one archive of the CD per call, with a progress window.
+#pragma once
+
+#include <memory>
+
+#include "engine/module_requests.h"
+#include "platform/win32/progress_window.h"
+#include "platform/zip/file_system.h"
+
+namespace zeq::win32 {
+
+// Extracts the archive named by `archive_path` into `target_folder` (both Windows-1252, up to
+// their last non-blank), showing the archive, the file in hand and a bar by bytes. A file that
+// another program holds is named in a question that offers to try again once it is closed. A
+// failure is told in a Portuguese message naming the archive and the reason, and only then
+// reported as "ERR" in `action`; success leaves `action` as it was. Returns 0 on success, 1 on
+// failure.
+class Unzip : public UnzipModule {
+ public:
+  // Extracts with the file system of Windows.
+  Unzip();
+  // Extracts with the given file system, which outlives the module (the end-to-end tests' driver
+  // slows it down or holds files with it).
+  explicit Unzip(zip::FileSystem& file_system);
+  ~Unzip() override;
+  Unzip(const Unzip&) = delete;
+  Unzip& operator=(const Unzip&) = delete;
+
+  std::int32_t call(UnzipRequest& request) override;
+  // Frees the progress window and its font.
+  void release() override;
+
+ private:
+  std::unique_ptr<zip::FileSystem> own_file_system_;
+  zip::FileSystem* file_system_ = nullptr;
+  ProgressWindow window_;
+};
+
+}  // namespace zeq::win32

@@ -121,7 +121,8 @@ void replace_list_value(FieldBlock& field, std::string_view value) {
   }
 
   field.set_value_length(static_cast<std::int16_t>(new_length));
-  field.set_capacity(field.capacity() + static_cast<int>(new_length) - static_cast<int>(old_length));
+  field.set_capacity(
+      static_cast<std::int16_t>(field.capacity() + static_cast<int>(new_length) - static_cast<int>(old_length)));
 }
 
 void get_field(Run& run, std::size_t place, std::int16_t capacity) {

@@ -27,7 +27,7 @@ bool read_to_usable_entry(Run& run, RecordFile& file, RegistryRecord& record) {
 void clear_other_runtime_entries(Run& run) {
   set_registry_suffix(run.registry, registry_suffix(run.registry) == "rm" ? "mf" : "rm");
   std::unique_ptr<RecordFile> file = open_registry_file(run, OpenMode::input_output);
-  if (!succeeded(run)) return;
+  if (!file) return;  // nothing to clear
   RegistryRecord record;
   const RegistryRecord blanked;
   while (read_registry_record(run, *file, record)) {

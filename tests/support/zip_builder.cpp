@@ -128,6 +128,7 @@ std::string ZipBuilder::build(ZipLayout* layout) const {
       extra.push_back(1);
       append32(extra, *e.unix_mtime);
     }
+    extra += e.extra;
     const std::string& local_name = e.local_name ? *e.local_name : e.name;
     append32(out, 0x04034b50);
     append16(out, e.zip64 ? 45 : 20);
@@ -182,6 +183,7 @@ std::string ZipBuilder::build(ZipLayout* layout) const {
       extra.push_back(1);
       append32(extra, *e.unix_mtime);
     }
+    extra += e.extra;
     append32(out, 0x02014b50);
     append16(out, e.made_by);
     append16(out, e.zip64 ? 45 : 20);

@@ -27,6 +27,7 @@ struct ZipEntry {
   std::uint16_t dos_date = 0x21;  // 1980-01-01
   std::uint16_t dos_time = 0;
   std::optional<std::uint32_t> unix_mtime;  // extended timestamp field
+  std::string extra;  // further extra fields, in both headers
   // Overrides for hostile archives: the compressed bytes, the CRC and the uncompressed size as
   // declared in both headers, and the local header's name.
   std::optional<std::string> compressed;

@@ -26,6 +26,10 @@ TEST(ZipEntryNames, SafeNamesBecomePathsBelowTheTarget) {
       {"com10", Reason::none, "com10", false},
       {"lpt", Reason::none, "lpt", false},
       {"nula.txt", Reason::none, "nula.txt", false},
+      {"./a.txt", Reason::none, "a.txt", false},
+      {"./sub/./a.txt", Reason::none, "sub/a.txt", false},
+      {"./", Reason::none, "", true},
+      {"sub/./", Reason::none, "sub", true},
   };
   for (const auto& c : cases) {
     EntryPath path = check_entry_name(c.name);
@@ -66,7 +70,9 @@ TEST(ZipEntryNames, NamesThatLeaveTheTargetOrAreNotPlainFilesAreRefused) {
       {"a.", Reason::trailing_dot_or_blank},
       {"a ", Reason::trailing_dot_or_blank},
       {"sub./a.txt", Reason::trailing_dot_or_blank},
-      {"./a.txt", Reason::trailing_dot_or_blank},
+      {".", Reason::trailing_dot_or_blank},
+      {"sub/.", Reason::trailing_dot_or_blank},
+      {"./..", Reason::parent_folder},
       {"...", Reason::trailing_dot_or_blank},
       {"a//b.txt", Reason::empty_component},
       {"sub//", Reason::empty_component},

@@ -187,6 +187,31 @@ TEST_F(ZipExtract, WellFormedArchivesComeOutWhole) {
                     {"Instala\xC3\xA7\xC3\xA3o/Configura\xC3\xA7\xC3\xA3o.ini", "utf8"}},
                    {"C\xC3\xB3" "digo/", "C\xC3\xB3" "digo/Relat\xC3\xB3rio.txt", "Instala\xC3\xA7\xC3\xA3o/",
                     "Instala\xC3\xA7\xC3\xA3o/Configura\xC3\xA7\xC3\xA3o.ini"}});
+  // Bytes of the local code page ("Instalação" in CP850), with the UTF-8 name in its own field;
+  // a field whose CRC does not match the bytes is not trusted.
+  auto unicode_field = [](std::string_view raw, std::string_view utf8, std::uint32_t crc_change) {
+    std::string field = "up";
+    field += std::string("\x00\x00\x01", 3);
+    testing::put16(field, 2, static_cast<std::uint16_t>(5 + utf8.size()));
+    field += std::string(4, '\0');
+    testing::put32(field, 5, testing::crc_of(raw) ^ crc_change);
+    field += utf8;
+    return field;
+  };
+  cases.push_back({"UTF-8 names in the Unicode path field",
+                   ZipBuilder()
+                       .add(entry("Instala\x87\xC6o.txt", "trusted", [&](ZipEntry& e) {
+                         e.extra = unicode_field(e.name, "Instala\xC3\xA7\xC3\xA3o.txt", 0);
+                       }))
+                       .add(entry("Relat\xA2rio.txt", "stale", [&](ZipEntry& e) {
+                         e.extra = unicode_field(e.name, "Outro.txt", 1);
+                       })),
+                   {{"Instala\xC3\xA7\xC3\xA3o.txt", "trusted"}, {"Relat\xC3\xB3rio.txt", "stale"}},
+                   {"Instala\xC3\xA7\xC3\xA3o.txt", "Relat\xC3\xB3rio.txt"}});
+  cases.push_back({"names with \"./\" components, as some writers store them",
+                   ZipBuilder().folder("./").folder("./sub/").file("./sub/./a.txt", "dotted"),
+                   {{"sub/a.txt", "dotted"}},
+                   {"sub/", "sub/a.txt"}});
   cases.push_back({"empty files and folders, explicit and implied",
                    ZipBuilder()
                        .file("empty-stored", "", 0)

@@ -1,5 +1,7 @@
 #include "platform/zip/archive_index.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <unordered_set>
@@ -14,6 +16,7 @@ namespace {
 
 constexpr std::uint16_t zip64_extra_id = 0x0001;
 constexpr std::uint16_t extended_timestamp_id = 0x5455;
+constexpr std::uint16_t unicode_path_id = 0x7075;
 constexpr std::uint32_t marker32 = 0xFFFFFFFF;
 constexpr std::uint16_t marker16 = 0xFFFF;
 constexpr std::uint16_t host_unix = 3;
@@ -166,6 +169,18 @@ Outcome check_entry(const Entry& entry, std::uint16_t made_by, std::uint32_t ext
   return {};
 }
 
+// Writers that keep the name's bytes in the local code page add the UTF-8 name in a field of its
+// own, valid while its CRC matches the bytes of the name it stands for.
+std::optional<std::string> unicode_path(std::span<const std::uint8_t> extra, const std::string& raw_name) {
+  auto field = find_extra_field(extra, unicode_path_id);
+  if (field.size() < 5 || field[0] != 1) return std::nullopt;
+  auto name_crc = crc32(0, reinterpret_cast<const Bytef*>(raw_name.data()), static_cast<uInt>(raw_name.size()));
+  if (u32(field, 1) != static_cast<std::uint32_t>(name_crc)) return std::nullopt;
+  std::string name(reinterpret_cast<const char*>(field.data()) + 5, field.size() - 5);
+  if (name.empty() || !is_valid_utf8(name)) return std::nullopt;
+  return name;
+}
+
 // Reads one central directory entry at the reader's position.
 Outcome read_central_entry(ArchiveReader& reader, std::uint64_t directory_end, std::vector<std::uint8_t>& scratch,
                            Entry& entry) {
@@ -202,6 +217,8 @@ Outcome read_central_entry(ArchiveReader& reader, std::uint64_t directory_end, s
       entry.name = cp437_to_utf8(entry.raw_name);  // only to show it
       name_refusal = Reason::bad_name_encoding;
     }
+  } else if (auto unicode = unicode_path(extra, entry.raw_name)) {
+    entry.name = std::move(*unicode);
   } else {
     entry.name = cp437_to_utf8(entry.raw_name);
   }

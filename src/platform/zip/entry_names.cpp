@@ -178,20 +178,31 @@ EntryPath check_entry_name(std::string_view utf8_name) {
     result.folder = true;
     name.pop_back();
   }
+  // "." stays where it is, so it is dropped ("./a.txt" is "a.txt", as some writers store it).
+  std::string relative;
   std::size_t start = 0;
   while (true) {
     std::size_t end = name.find('/', start);
     std::string_view component =
         std::string_view(name).substr(start, end == std::string::npos ? std::string::npos : end - start);
-    Reason refusal = check_component(component);
-    if (refusal != Reason::none) {
-      result.refusal = refusal;
-      return result;
+    if (component != ".") {
+      Reason refusal = check_component(component);
+      if (refusal != Reason::none) {
+        result.refusal = refusal;
+        return result;
+      }
+      if (!relative.empty()) relative.push_back('/');
+      relative.append(component);
     }
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  result.relative = std::move(name);
+  // A file's own name cannot be "." ("sub/." would turn into a file "sub").
+  if (!result.folder && (name == "." || name.ends_with("/."))) {
+    result.refusal = Reason::trailing_dot_or_blank;
+    return result;
+  }
+  result.relative = std::move(relative);
   return result;
 }
 

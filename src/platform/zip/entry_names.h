@@ -20,7 +20,8 @@ bool is_valid_utf8(std::string_view text);
 struct EntryPath {
   // Refusal reason, or Reason::none when the name is safe.
   Reason refusal = Reason::none;
-  // The components joined with '/', without a trailing separator (set when safe).
+  // The components joined with '/', without a trailing separator or "." components (set when
+  // safe); empty for the folder "./", the target itself.
   std::string relative;
   // The name ended with a separator: the entry is a folder.
   bool folder = false;

@@ -107,6 +107,7 @@ class Extraction {
   };
 
   std::string path_of(std::string_view relative) const {
+    if (relative.empty()) return target_;
     std::string out = target_;
     if (!is_separator(out.back())) out.push_back('/');
     out.append(relative);

@@ -54,46 +54,46 @@ constexpr ReasonText reason_names[] = {
 };
 
 // What is wrong with a damaged archive; "{}" stands for the entry's name.
-std::string_view damage_phrase(Reason reason) {
+std::string damage_phrase(Reason reason) {
   switch (reason) {
-    case Reason::read_failed: return "a leitura falhou"_w;
+    case Reason::read_failed: return std::string("a leitura falhou"_w);
     case Reason::no_end_record:
-      return "falta o índice do fim do arquivo (está incompleto ou não é um arquivo zip)"_w;
-    case Reason::multiple_volumes: return "está repartido por vários volumes"_w;
-    case Reason::bad_zip64_record: return "o registo ZIP64 do fim do arquivo é inválido"_w;
-    case Reason::bad_central_directory: return "o índice das entradas é inválido"_w;
-    case Reason::bad_local_header: return "o cabeçalho de {} é inválido"_w;
-    case Reason::local_header_mismatch: return "o cabeçalho de {} não corresponde ao índice"_w;
-    case Reason::overlapping_entries: return "os dados de {} sobrepõem-se a outra entrada"_w;
-    case Reason::size_beyond_archive: return "o tamanho declarado de {} excede o próprio arquivo"_w;
-    case Reason::impossible_size: return "o tamanho declarado de {} é impossível"_w;
-    case Reason::bad_compressed_data: return "os dados comprimidos de {} são inválidos"_w;
-    case Reason::size_mismatch: return "o tamanho de {} não confere com o declarado"_w;
+      return std::string("falta o índice do fim do arquivo (está incompleto ou não é um arquivo zip)"_w);
+    case Reason::multiple_volumes: return std::string("está repartido por vários volumes"_w);
+    case Reason::bad_zip64_record: return std::string("o registo ZIP64 do fim do arquivo é inválido"_w);
+    case Reason::bad_central_directory: return std::string("o índice das entradas é inválido"_w);
+    case Reason::bad_local_header: return std::string("o cabeçalho de {} é inválido"_w);
+    case Reason::local_header_mismatch: return std::string("o cabeçalho de {} não corresponde ao índice"_w);
+    case Reason::overlapping_entries: return std::string("os dados de {} sobrepõem-se a outra entrada"_w);
+    case Reason::size_beyond_archive: return std::string("o tamanho declarado de {} excede o próprio arquivo"_w);
+    case Reason::impossible_size: return std::string("o tamanho declarado de {} é impossível"_w);
+    case Reason::bad_compressed_data: return std::string("os dados comprimidos de {} são inválidos"_w);
+    case Reason::size_mismatch: return std::string("o tamanho de {} não confere com o declarado"_w);
     case Reason::crc_mismatch:
-      return "o conteúdo de {} não confere com o código de verificação (CRC)"_w;
-    case Reason::bad_data_descriptor: return "o descritor de dados de {} é inválido"_w;
-    case Reason::duplicate_name: return "o nome {} aparece mais de uma vez"_w;
-    case Reason::folder_with_data: return "a pasta {} tem dados"_w;
-    default: return "o conteúdo é inválido"_w;
+      return std::string("o conteúdo de {} não confere com o código de verificação (CRC)"_w);
+    case Reason::bad_data_descriptor: return std::string("o descritor de dados de {} é inválido"_w);
+    case Reason::duplicate_name: return std::string("o nome {} aparece mais de uma vez"_w);
+    case Reason::folder_with_data: return std::string("a pasta {} tem dados"_w);
+    default: return std::string("o conteúdo é inválido"_w);
   }
 }
 
 // Why an entry is refused, said of the entry.
-std::string_view refusal_phrase(Reason reason) {
+std::string refusal_phrase(Reason reason) {
   switch (reason) {
-    case Reason::absolute_path: return "tem um caminho absoluto"_w;
-    case Reason::parent_folder: return "sairia da pasta de destino"_w;
-    case Reason::colon: return "contém dois pontos (:)"_w;
-    case Reason::device_name: return "usa um nome reservado do Windows"_w;
-    case Reason::trailing_dot_or_blank: return "tem um nome terminado em ponto ou espaço"_w;
-    case Reason::empty_component: return "tem um nome vazio"_w;
-    case Reason::forbidden_character: return "contém um carácter proibido em nomes de ficheiros"_w;
-    case Reason::control_character: return "contém um carácter de controlo"_w;
-    case Reason::bad_name_encoding: return "tem um nome com codificação inválida"_w;
-    case Reason::symbolic_link: return "é uma ligação simbólica"_w;
-    case Reason::encrypted: return "está cifrada"_w;
-    case Reason::unknown_method: return "usa um método de compressão não suportado"_w;
-    default: return "não pode ser extraída"_w;
+    case Reason::absolute_path: return std::string("tem um caminho absoluto"_w);
+    case Reason::parent_folder: return std::string("sairia da pasta de destino"_w);
+    case Reason::colon: return std::string("contém dois pontos (:)"_w);
+    case Reason::device_name: return std::string("usa um nome reservado do Windows"_w);
+    case Reason::trailing_dot_or_blank: return std::string("tem um nome terminado em ponto ou espaço"_w);
+    case Reason::empty_component: return std::string("tem um nome vazio"_w);
+    case Reason::forbidden_character: return std::string("contém um carácter proibido em nomes de ficheiros"_w);
+    case Reason::control_character: return std::string("contém um carácter de controlo"_w);
+    case Reason::bad_name_encoding: return std::string("tem um nome com codificação inválida"_w);
+    case Reason::symbolic_link: return std::string("é uma ligação simbólica"_w);
+    case Reason::encrypted: return std::string("está cifrada"_w);
+    case Reason::unknown_method: return std::string("usa um método de compressão não suportado"_w);
+    default: return std::string("não pode ser extraída"_w);
   }
 }
 
@@ -187,7 +187,7 @@ std::string failure_message(const Outcome& outcome, std::string_view archive_pat
              with_entry(damage_phrase(outcome.reason), outcome.entry) + ".";
     case FailureKind::entry_refused:
       return std::string("Entrada recusada no arquivo "_w) + archive + ": " + entry + " " +
-             std::string(refusal_phrase(outcome.reason)) + ".";
+             refusal_phrase(outcome.reason) + ".";
     case FailureKind::disk_full:
       if (outcome.reason == Reason::not_enough_space) {
         return std::string("Espaço insuficiente no disco para extrair o arquivo "_w) + archive +

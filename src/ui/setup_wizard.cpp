@@ -1,8 +1,84 @@
 #include "ui/setup_wizard.h"
 
+#include "engine/install_procedure.h"
+#include "ui/key_codes.h"
+#include "ui/option_dialogs.h"
+#include "ui/window_bookkeeping.h"
+
 namespace zeq {
 
-// Not built yet: returns at once, so the run goes on to its end.
-void run_setup_wizard(Run&) {}
+namespace {
+
+bool leaves(std::int16_t key_code) { return key_code == key::close_code || key_code == key::f3; }
+
+// The runtime, country and language windows go one window back on these.
+bool goes_back(std::int16_t key_code) { return leaves(key_code) || key_code == key::esc; }
+
+// PSETACT, with every choice but country_digit and archive_type cleared. False when the user
+// left the window.
+bool choose_component(Run& run) {
+  open_panel_window(run, Panel::psetact);
+  InstallChoices& choices = run.choices;
+  choices.component.clear();
+  choices.country_folder.clear();
+  choices.country_bitmap.clear();
+  choices.version.clear();
+  choices.runtime.clear();
+  choices.runtime_bitmap.clear();
+  run_component_dialog(run);
+  close_window(run, Panel::psetact);
+  return !leaves(run.ui.last_key);
+}
+
+// True when the runtime is confirmed, with PSETRUN left open behind the installation.
+bool choose_runtime(Run& run) {
+  open_panel_window(run, Panel::psetrun);
+  run_runtime_dialog(run);
+  if (!goes_back(run.ui.last_key)) return true;
+  close_window(run, Panel::psetrun);
+  return false;
+}
+
+// Country, then language; going back from the language window opens the country window again.
+// True when the language is confirmed, with PSETLNG left open behind the installation.
+bool choose_country_and_language(Run& run) {
+  for (;;) {
+    open_panel_window(run, Panel::psetpai);
+    run_country_dialog(run);
+    close_window(run, Panel::psetpai);
+    if (goes_back(run.ui.last_key)) return false;
+    run.choices.version.assign("640");
+
+    open_panel_window(run, Panel::psetlng);
+    run_language_dialog(run);
+    if (!goes_back(run.ui.last_key)) return true;
+    close_window(run, Panel::psetlng);
+  }
+}
+
+}  // namespace
+
+void run_setup_wizard(Run& run) {
+  for (;;) {
+    if (!choose_component(run)) return;
+    const FixedText<3>& component = run.choices.component;
+    bool confirmed = false;
+    if (component == FixedText<3>("run")) {
+      confirmed = choose_runtime(run);
+    } else if (component == FixedText<3>("pos") || component == FixedText<3>("apl")) {
+      confirmed = choose_country_and_language(run);
+    } else {
+      return;  // no component chosen
+    }
+    if (!confirmed) continue;
+
+    // A point-of-sale or application installation that completes ends the run inside; otherwise
+    // the wizard starts over.
+    run_install_procedure(run);
+    close_window(run, Panel::psetrun);
+    close_window(run, Panel::psetlng);
+    run.ui.last_key = 0;
+  }
+}
 
 }  // namespace zeq

@@ -1,14 +1,234 @@
+// The five panels of the installer, the fonts and the colours, as tables; panel_writer.cpp turns
+// each panel with the two tables into the definition handed to load panel.
+#include <array>
+
+#include "core/windows1252.h"
+#include "ui/key_codes.h"
+#include "ui/panel_tables.h"
 #include "ui/panels.h"
 
-// Provisional: the field-id lists only, until the full panel definitions are built here.
 namespace zeq {
 
 namespace {
-constexpr std::int16_t psetup_ids[] = {8, 2, 3, 1, 4, 6, 23, 26, 5};
-constexpr std::int16_t psetact_ids[] = {5, 7, 3, 1, 4, 2};
-constexpr std::int16_t psetpai_ids[] = {2, 7, 10, 3, 1, 4, 5, 6, 9};
-constexpr std::int16_t psetlng_ids[] = {2, 7, 10, 5, 9, 3, 1, 6, 8};
-constexpr std::int16_t psetrun_ids[] = {2, 7, 10, 3, 1, 6, 9};
+
+using namespace zeq::literals;
+using namespace zeq::panel_tables;
+
+// Texts outside ASCII, in Windows-1252.
+constexpr auto indique_directorio = " Indique Directório para Actualização:"_w;
+constexpr auto directorio = "Directório"_w;
+constexpr auto versao = "Versão"_w;
+constexpr auto outras_versoes = "Outras Versões [F2]"_w;
+constexpr auto azul_selecao = "Azul Seleção"_w;
+
+// PSETUP: the main window with the list of installed versions.
+
+constexpr std::int16_t psetup_exit_keys[] = {key::enter, key::esc, key::f3, key::ctrl_o, key::ctrl_c, key::f2};
+
+constexpr StaticTextRow psetup_texts[] = {
+    // text                  style  row  column  width  height  font
+    {indique_directorio.view(), 2, 142, 72, 242.4, 20.8, 28},
+    {directorio.view(),         0, 174, 212, 80.1, 16, 27},
+    {"Pos",                     0, 174, 398, 22.1, 16, 27},
+    {"Linguagem",               0, 174, 428, 67.1, 16, 27},
+    {versao.view(),             0, 174, 500, 43.1, 16, 27},
+};
+
+constexpr FieldRow psetup_fields[] = {
+    // place  field  id  row  column  width  height  bitmap, tag  caption  key  state  toolkit numbers
+    {1, "ICON-A",    8,  15,  25,  160, 40,  picture("CD_ACTU.bmp", "1/160"), "", 0, 'g', 974, 84},
+    {2, "ICON-LING", 2,  70,  190, 214, 25,  picture("CD_RM.bmp", "1/214"), "", 0, 'g', 1520, 40},
+    {3, "ICON-PAIS", 3,  70,  440, 124, 25,  picture("CD_POR.bmp", "1/124"), "", 0, 'g', 1696, 35},
+    {4, "DIR",       1,  194, 72,  490, 80,  list("X(57)"), "", 0, 'p', 810, 67},
+    {5, "ICON-F2",   4,  244, 372, 34,  34,  picture("PEQVER2.bmp", "1/60"), outras_versoes.view(), key::f2, 'y', 1386, 106},
+    {6, "ICON-F3",   6,  244, 422, 34,  34,  picture("PEQSAI3.bmp", "1/60"), "Sair [F3]", key::f3, 'y', 1914, 10},
+    {7, "ICON-OK",   23, 244, 472, 34,  34,  picture("PEQOK.bmp", "1/50"), "OK [Ctrl+O]", key::ctrl_o, 'y', 1470, 98},
+    {8, "ICON-CAN",  26, 244, 522, 34,  34,  picture("PEQCAN.bmp", "1/50"), "Cancelar [Ctrl+C]", key::ctrl_c, 'y', 1412, 196},
+    {9, "",          5,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+};
+
+// DIR's extra record.
+constexpr ExtraRecordRow psetup_extra = {{1, 127, 52, 5350, 1050, 0, 0}, {30, 33}, 46};
+
+// PSETACT: the component.
+
+constexpr std::int16_t psetact_exit_keys[] = {key::enter, key::esc, key::f1,    key::ctrl_o, key::ctrl_c,
+                                              key::f3,    key::alt_p, key::alt_a, key::alt_r};
+
+constexpr FieldRow psetact_fields[] = {
+    {1, "ICON-A",   5, 10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, 'g', 974, 86},
+    {2, "ICON-POS", 7, 90,  210, 160, 40,  picture("CDOPC_PO.bmp", "1/160"), "", key::alt_p, 'y', 1520, 42},
+    {3, "ICON-APL", 3, 140, 210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", key::alt_a, 'y', 1696, 37},
+    {4, "ICON-RUN", 1, 190, 210, 160, 40,  picture("CDOPC_RU.bmp", "1/160"), "", key::alt_r, 'y', 1970, 30},
+    {5, "ICON-SAI", 4, 240, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, 'y', 1412, 198},
+    {6, "",         2, 364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+};
+
+// PSETPAI: the country edition.
+
+constexpr std::int16_t psetpai_exit_keys[] = {key::enter, key::esc,   key::f1,    key::ctrl_o, key::ctrl_c,
+                                              key::f3,    key::alt_p, key::alt_a, key::alt_m,  key::alt_g};
+
+constexpr FieldRow psetpai_fields[] = {
+    {1, "ICON-A",   2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, 'g', 1562, 24},
+    {2, "ICON-B",   7,  60,  210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", 0, 'g', 1476, 69},
+    {3, "ICON-C",   10, 105, 210, 245, 25,  picture("CD_LOCA.bmp", "1/240"), "", 0, 'g', 1912, 15},
+    {4, "ICON-POR", 3,  140, 210, 124, 25,  picture("CD_POR.bmp", "1/124"), "", key::alt_p, 'y', 1470, 108},
+    {5, "ICON-ANG", 1,  175, 210, 124, 25,  picture("CD_ANG.bmp", "1/124"), "", key::alt_a, 'y', 974, 88},
+    {6, "ICON-MOC", 4,  210, 210, 124, 25,  picture("CD_MOC.bmp", "1/124"), "", key::alt_m, 'g', 1520, 44},
+    {7, "ICON-GUI", 5,  245, 210, 124, 25,  picture("CD_GUI.bmp", "1/124"), "", key::alt_g, 'g', 1696, 39},
+    {8, "ICON-SAI", 6,  290, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, 'y', 1970, 32},
+    {9, "",         9,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+};
+
+// PSETLNG: the runtime of a point-of-sale or application installation.
+
+constexpr std::int16_t psetlng_exit_keys[] = {key::enter, key::esc,   key::f1,    key::ctrl_o, key::ctrl_c,
+                                              key::f3,    key::alt_m, key::alt_r, key::alt_a};
+
+constexpr FieldRow psetlng_fields[] = {
+    {1, "ICON-A",    2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, 'g', 1412, 199},
+    {2, "ICON-B",    7,  60,  210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", 0, 'g', 1970, 31},
+    {3, "ICON-VER",  10, 60,  400, 130, 30,  picture("CD_VR64X.bmp", "1/130"), "", 0, 'g', 1696, 38},
+    {4, "ICON-PAIS", 5,  98,  409, 124, 25,  picture("CD_POR.bmp", "1/124"), "", 0, 'g', 1520, 43},
+    {5, "ICON-C",    9,  142, 210, 245, 25,  picture("CD_LING.bmp", "1/245"), "", 0, 'g', 974, 87},
+    {6, "ICON-MF",   3,  180, 210, 214, 25,  picture("CD_MF.bmp", "1/214"), "", key::alt_m, 'y', 1470, 107},
+    {7, "ICON-RM",   1,  220, 210, 214, 25,  picture("CD_RM.bmp", "1/214"), "", key::alt_r, 'y', 1912, 14},
+    {8, "ICON-SAI",  6,  270, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, 'y', 1476, 68},
+    {9, "",          8,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+};
+
+// PSETRUN: the runtime of a runtime-only installation.
+
+constexpr std::int16_t psetrun_exit_keys[] = {key::enter, key::esc, key::f1,    key::ctrl_o,
+                                              key::ctrl_c, key::f3, key::alt_m, key::alt_r};
+
+constexpr FieldRow psetrun_fields[] = {
+    {1, "ICON-A",   2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, 'g', 1970, 33},
+    {2, "ICON-B",   7,  60,  210, 160, 40,  picture("CDOPC_RU.bmp", "1/160"), "", 0, 'g', 1696, 40},
+    {3, "ICON-C",   10, 120, 210, 245, 25,  picture("CD_LING.bmp", "1/245"), "", 0, 'g', 1520, 45},
+    {4, "ICON-MF",  3,  160, 210, 214, 25,  picture("CD_MF.bmp", "1/214"), "", key::alt_m, 'y', 974, 89},
+    {5, "ICON-RM",  1,  200, 210, 214, 25,  picture("CD_RM.bmp", "1/214"), "", key::alt_r, 'y', 1470, 109},
+    {6, "ICON-SAI", 6,  250, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, 'y', 1912, 16},
+    {7, "",         9,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+};
+
+constexpr PanelTable panels[] = {
+    // name  description  exit keys  variable part  texts  fields  field data  extra record
+    {"PSETUP  ", "Setup", psetup_exit_keys, 76, psetup_texts, psetup_fields, field_data_length(Panel::psetup), &psetup_extra},
+    {"PSETACT ", "", psetact_exit_keys, 74, {}, psetact_fields, field_data_length(Panel::psetact), nullptr},
+    {"PSETRUN ", "Runtime Mf/Rm", psetrun_exit_keys, 88, {}, psetrun_fields, field_data_length(Panel::psetrun), nullptr},
+    {"PSETPAI ", "Pais", psetpai_exit_keys, 82, {}, psetpai_fields, field_data_length(Panel::psetpai), nullptr},
+    {"PSETLNG ", "Linguagem Mf/Rm", psetlng_exit_keys, 92, {}, psetlng_fields, field_data_length(Panel::psetlng), nullptr},
+};
+static_assert(std::size(panels) == all_panels.size());
+
+constexpr bool tables_in_panel_order() {
+  for (Panel panel : all_panels) {
+    const PanelTable& table = panels[index_of(panel)];
+    if (table.name != panel_name(panel)) return false;
+    if (!places_in_order(table.fields)) return false;
+    std::size_t items = panel_items_size(table);
+    auto variable = static_cast<std::size_t>(table.variable_part_size);
+    if (variable < items || variable > items + 3) return false;
+  }
+  return true;
+}
+static_assert(tables_in_panel_order());
+
+constexpr auto psetup_ids = field_ids_of(psetup_fields);
+constexpr auto psetact_ids = field_ids_of(psetact_fields);
+constexpr auto psetpai_ids = field_ids_of(psetpai_fields);
+constexpr auto psetlng_ids = field_ids_of(psetlng_fields);
+constexpr auto psetrun_ids = field_ids_of(psetrun_fields);
+
+// The font table. The numeric part is id, width, height and the further members; the TrueType
+// faces added last keep their weight in their last member, all other further members are zero.
+constexpr std::array<std::int16_t, 5> no_further{};
+constexpr std::array<std::int16_t, 5> regular{0, 0, 0, 0, 400};
+constexpr std::array<std::int16_t, 5> heavy{0, 0, 0, 0, 700};
+
+constexpr FontRow fonts[] = {
+    // id  face  width  height  flags  flag 5  numeric size  further members
+    {1,  "Helv",              6,  12, "b",  0,   12, no_further},
+    {2,  "Courier New",       6,  15, "f",  0,   12, no_further},
+    {3,  "Courier New",       7,  15, "",   0,   12, no_further},
+    {4,  "Courier New",       8,  16, "f",  0,   12, no_further},
+    {5,  "Courier New",       9,  17, "",   0,   12, no_further},
+    {6,  "Courier New",       10, 18, "f",  0,   12, no_further},
+    {7,  "Courier New",       11, 21, "",   0,   12, no_further},
+    {8,  "Courier New",       13, 23, "",   0,   12, no_further},
+    {9,  "Courier New",       10, 18, "fb", 0,   12, no_further},
+    {10, "Courier New",       11, 22, "b",  0,   12, no_further},
+    {11, "Courier New",       9,  17, "fb", 0,   12, no_further},
+    {12, "Courier New",       7,  15, "b",  0,   12, no_further},
+    {13, "Courier New",       6,  15, "b",  0,   12, no_further},
+    {14, "Courier New",       13, 23, "b",  0,   12, no_further},
+    {15, "Courier New",       5,  12, "b",  0,   12, no_further},
+    {16, "Courier New",       7,  16, "fb", 0,   12, no_further},
+    {17, "Courier New",       8,  16, "fb", 0,   12, no_further},
+    {21, "Fixedsys",          8,  15, "f",  0,   12, no_further},
+    {22, "Courier",           9,  13, "fb", 0,   12, no_further},
+    {23, "Courier",           13, 20, "fb", 0,   12, no_further},
+    {24, "Courier New",       14, 27, "fb", 0,   12, no_further},
+    {18, "Courier New",       19, 20, "",   0,   12, no_further},
+    {19, "Arial Narrow",      4,  16, "",   0,   14, no_further},
+    {20, "Small Fonts",       5,  12, "f",  255, 14, no_further},
+    {25, "Courier New",       17, 20, "f",  0,   12, no_further},
+    {26, "Calibri",           7,  15, "",   0,   16, regular},
+    {27, "Calibri",           8,  16, "",   0,   16, regular},
+    {28, "Calibri",           8,  16, "b",  0,   16, heavy},
+    {29, "Montserrat",        8,  18, "",   0,   16, regular},
+    {30, "Montserrat Medium", 8,  18, "",   0,   16, regular},
+    {31, "Montserrat",        8,  18, "b",  0,   16, heavy},
+    {32, "Montserrat",        10, 22, "",   0,   16, regular},
+    {34, "Montserrat",        10, 22, "b",  0,   16, heavy},
+    {35, "Lucida Console",    7,  16, "f",  0,   16, regular},
+};
+
+// The colour table. Specification kinds: "v" a palette number, "r" red, green and blue, "t" the
+// text colour with two palette numbers, "h" the highlight. Named records carry their name zero
+// padded to 30; "teste" and "teste fundo" carry the extra 0 in their numeric part.
+constexpr ColourSpecification palette(std::uint8_t number, std::uint8_t entry) { return {number, 'v', entry, 0, 0, 0, 0}; }
+constexpr ColourSpecification text_on(std::uint8_t first, std::uint8_t second) { return {16, 't', first, second, 0, 0, 0}; }
+constexpr ColourSpecification highlight{0, 'h', 0, 0, 0, 0, 0};
+
+constexpr ColourRow colours[] = {
+    // id  numeric size  specifications  name
+    {11, 2, 2, {palette(16, 0), palette(15, 7)}, ""},
+    {12, 2, 2, {palette(16, 0), palette(15, 15)}, ""},
+    {13, 2, 2, {palette(16, 15), palette(15, 1)}, ""},
+    {14, 2, 2, {palette(16, 15), palette(15, 2)}, ""},
+    {15, 2, 2, {palette(16, 15), palette(15, 3)}, ""},
+    {16, 2, 2, {palette(16, 15), palette(15, 4)}, ""},
+    {17, 2, 2, {palette(16, 15), palette(15, 5)}, ""},
+    {18, 2, 2, {palette(16, 15), palette(15, 6)}, ""},
+    {19, 2, 2, {palette(16, 0), palette(15, 8)}, ""},
+    {20, 2, 2, {palette(16, 15), palette(15, 9)}, ""},
+    {21, 2, 2, {palette(16, 0), palette(15, 10)}, ""},
+    {22, 2, 2, {palette(16, 0), palette(15, 11)}, ""},
+    {23, 2, 2, {palette(16, 15), palette(15, 12)}, ""},
+    {24, 2, 2, {palette(16, 15), palette(15, 13)}, ""},
+    {25, 2, 2, {palette(16, 0), palette(15, 14)}, ""},
+    {26, 2, 2, {palette(16, 1), palette(15, 15)}, ""},
+    {27, 2, 2, {palette(16, 4), palette(15, 15)}, ""},
+    {28, 2, 2, {palette(16, 2), palette(15, 15)}, ""},
+    {29, 2, 2, {palette(16, 8), palette(15, 7)}, ""},
+    {30, 4, 2, {text_on(0, 7), rgb(15, 255, 255, 255)}, "teste"},
+    {31, 2, 2, {text_on(1, 15), rgb(15, 57, 74, 109)}, "azul fundo"},
+    {32, 2, 3, {text_on(1, 15), rgb(15, 57, 74, 109), highlight}, "Azul Fundo"},
+    {33, 2, 3, {text_on(1, 15), rgb(15, 57, 74, 109), rgb(0, 255, 192, 203)}, "Azul Fundo e Pink"},
+    {34, 2, 3, {text_on(1, 15), rgb(15, 57, 74, 109), rgb(0, 192, 192, 192)}, "Azul Fundo e Grey"},
+    {35, 2, 2, {text_on(0, 7), rgb(15, 192, 192, 192)}, "Cinza"},
+    {36, 4, 2, {text_on(0, 7), rgb(15, 57, 74, 109)}, "teste fundo"},
+    {37, 2, 2, {palette(16, 15), palette(15, 0)}, ""},
+    {38, 2, 2, {palette(16, 14), palette(15, 1)}, ""},
+    {39, 2, 3, {text_on(15, 1), rgb(15, 0, 120, 215), highlight}, azul_selecao.view()},
+    {40, 2, 2, {palette(16, 7), palette(15, 8)}, ""},
+    {41, 2, 2, {palette(16, 12), palette(15, 0)}, ""},
+    {42, 2, 2, {palette(16, 10), palette(15, 0)}, ""},
+};
+
 }  // namespace
 
 std::span<const std::int16_t> panel_field_ids(Panel panel) {
@@ -23,8 +243,14 @@ std::span<const std::int16_t> panel_field_ids(Panel panel) {
 }
 
 const std::vector<std::uint8_t>& panel_definition(Panel panel) {
-  static const std::vector<std::uint8_t> empty[5];
-  return empty[index_of(panel)];
+  static const std::array<std::vector<std::uint8_t>, all_panels.size()> definitions = [] {
+    std::array<std::vector<std::uint8_t>, all_panels.size()> out;
+    for (Panel each : all_panels) {
+      out[index_of(each)] = write_panel_definition(panels[index_of(each)], fonts, colours);
+    }
+    return out;
+  }();
+  return definitions[index_of(panel)];
 }
 
 }  // namespace zeq

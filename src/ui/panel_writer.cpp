@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <span>
 #include <cstdint>
 #include <string_view>
 #include <vector>

@@ -9,7 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/fixed_text.h"
+#include "core/windows1252.h"
+#include "ui/key_codes.h"
 #include "support/fakes.h"
 
 namespace zeq::testing {
@@ -122,7 +126,7 @@ class WizardRun {
 };
 
 // The journal lines of the wizard's windows, as a run through them makes them.
-namespace wizard_lines {
+namespace wizard {
 
 inline Lines operator+(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -165,6 +169,47 @@ inline Lines language_window(std::string_view component_bitmap, std::string_view
 }
 inline const Lines window_closed = {"close window"};
 
-}  // namespace wizard_lines
+using namespace zeq::literals;
+inline const std::string cancel_question = "message box " + std::string("Cancelamento da Instalação"_w.view());
+inline const std::string closing_message = "message box " + std::string("Fim da Instalação"_w.view());
+
+// The folder dialog cancelled and the cancellation confirmed: the install procedure returns.
+inline const Lines cancelled_in_folder_dialog = {"folder dialog", cancel_question};
+
+using Answer = ScriptedToolkit::Answer;
+inline Answer press(std::int16_t key_code) { return ScriptedToolkit::key(key_code); }
+// A click on an icon: the toolkit reports the icon with the key the click gave.
+inline Answer click(std::string_view icon, std::int16_t key_code = key::enter) {
+  return ScriptedToolkit::key(key_code, icon);
+}
+inline Answer reply(char code) { return ScriptedToolkit::reply(code); }
+
+// A whole run: what the user does, in order, and what the run does.
+struct Road {
+  std::string name;
+  std::vector<Answer> answers;  // conversations and message boxes
+  std::vector<std::optional<std::string>> folders;  // folder dialog: a folder, or cancelled
+  Lines journal;
+  std::int32_t exit_code = 1000 + toolkit_op::toolkit_end;
+  friend std::ostream& operator<<(std::ostream& out, const Road& road) { return out << road.name; }
+};
+
+// Runs the installer along the road and compares the journal; every scripted answer is used.
+inline void expect_road(WizardRun& w, const Road& road) {
+  for (const Answer& answer : road.answers) w.h.toolkit.script({answer});
+  for (const auto& folder : road.folders) w.h.folder_dialog.answers.push_back(folder);
+  EXPECT_EQ(w.run_installer(), road.exit_code);
+  // One line each, so that a difference shows as a diff of the two journals.
+  auto text = [](const Lines& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+  };
+  EXPECT_EQ(text(w.journal), text(road.journal));
+  EXPECT_TRUE(w.h.toolkit.script_used_up());
+  EXPECT_TRUE(w.h.folder_dialog.answers.empty());
+}
+
+}  // namespace wizard
 
 }  // namespace zeq::testing

@@ -3,56 +3,22 @@
 // given when it starts.
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "core/windows1252.h"
 #include "ui/key_codes.h"
 #include "wizard_run.h"
 
 namespace zeq {
 namespace {
 
-using namespace literals;
-using namespace testing::wizard_lines;
+using namespace testing::wizard;
 using testing::Choices;
 using testing::install_line;
 using testing::Lines;
-using testing::ScriptedToolkit;
-using Answer = ScriptedToolkit::Answer;
 
-Answer press(std::int16_t key_code) { return ScriptedToolkit::key(key_code); }
-// A click on an icon: the toolkit reports the icon with the key the click gave.
-Answer click(std::string_view icon, std::int16_t key_code = key::enter) { return ScriptedToolkit::key(key_code, icon); }
-
-const std::string cancel_question = "message box " + std::string("Cancelamento da Instalação"_w.view());
-const std::string closing_message = "message box " + std::string("Fim da Instalação"_w.view());
-
-// The folder dialog cancelled and the cancellation confirmed: the install procedure returns.
-const Lines cancelled_in_folder_dialog = {"folder dialog", cancel_question};
-
-struct Row {
-  std::string row;  // the row of the state table the case is about
-  std::vector<Answer> answers;
-  std::vector<std::optional<std::string>> folders;
-  Lines journal;
-  std::int32_t exit_code = 1000 + toolkit_op::toolkit_end;
-};
-
-std::ostream& operator<<(std::ostream& out, const Row& row) { return out << row.row; }
-
-class WizardStateTable : public ::testing::TestWithParam<Row> {};
+class WizardStateTable : public ::testing::TestWithParam<Road> {};
 
 TEST_P(WizardStateTable, Row) {
-  const Row& row = GetParam();
   testing::WizardRun w;
-  for (const Answer& answer : row.answers) w.h.toolkit.script({answer});
-  for (const auto& folder : row.folders) w.h.folder_dialog.answers.push_back(folder);
-  EXPECT_EQ(w.run_installer(), row.exit_code);
-  EXPECT_EQ(w.journal, row.journal);
-  EXPECT_TRUE(w.h.toolkit.script_used_up());
-  EXPECT_TRUE(w.h.folder_dialog.answers.empty());
+  expect_road(w, GetParam());
 }
 
 const Choices run_mf = {"run", "mf", "", "", "", "", "", ""};
@@ -61,59 +27,59 @@ const Choices pos_portugal_mf = {"pos", "mf", "portugal", "0", "640", "in@", "",
 INSTANTIATE_TEST_SUITE_P(
     Rows, WizardStateTable,
     ::testing::Values(
-        Row{"Component: the close code leaves the wizard",
+        Road{"Component: the close code leaves the wizard",
             {press(key::close_code)},
             {},
             start + component_window() + shutdown},
-        Row{"Component: F3 leaves the wizard",
+        Road{"Component: F3 leaves the wizard",
             {press(key::f3)},
             {},
             start + component_window() + shutdown},
-        Row{"Component: run chosen opens the runtime window",
+        Road{"Component: run chosen opens the runtime window",
             {click("ICON-RUN"), press(key::esc), press(key::f3)},
             {},
             start + component_window() + runtime_window() + window_closed + component_window() + shutdown},
-        Row{"Component: pos or apl chosen opens the country window",
+        Road{"Component: pos or apl chosen opens the country window",
             {press(key::alt_a), press(key::esc), press(key::f3)},
             {},
             start + component_window() + country_window("CDOPC_AP.bmp") + component_window() + shutdown},
-        Row{"Component: anything else leaves the wizard",
+        Road{"Component: anything else leaves the wizard",
             {press(key::enter)},
             {},
             start + component_window() + shutdown},
-        Row{"Runtime: the close code goes back to the component window",
+        Road{"Runtime: the close code goes back to the component window",
             {press(key::alt_r), press(key::close_code), press(key::f3)},
             {},
             start + component_window() + runtime_window() + window_closed + component_window() + shutdown},
-        Row{"Runtime: another key installs with the runtime window open",
+        Road{"Runtime: another key installs with the runtime window open",
             {press(key::alt_r), press(key::alt_m), press(key::f3)},
             {},
             start + component_window() + runtime_window() + Lines{install_line(run_mf, "PSETUP PSETRUN")} +
                 window_closed + component_window() + shutdown},
-        Row{"Country: F3 (ICON-SAI) goes back to the component window",
+        Road{"Country: F3 (ICON-SAI) goes back to the component window",
             {press(key::alt_p), click("ICON-SAI"), press(key::f3)},
             {},
             start + component_window() + country_window("CDOPC_PO.bmp") + component_window() + shutdown},
-        Row{"Country: another key opens the language window",
+        Road{"Country: another key opens the language window",
             {press(key::alt_p), press(key::alt_p), press(key::esc), press(key::esc), press(key::f3)},
             {},
             start + component_window() + country_window("CDOPC_PO.bmp") +
                 language_window("CDOPC_PO.bmp", "CD_POR.bmp") + window_closed + country_window("CDOPC_PO.bmp") +
                 component_window() + shutdown},
-        Row{"Language: the close code goes back to the country window",
+        Road{"Language: the close code goes back to the country window",
             {press(key::alt_a), press(key::alt_a), press(key::close_code), press(key::f3), press(key::close_code)},
             {},
             start + component_window() + country_window("CDOPC_AP.bmp") +
                 language_window("CDOPC_AP.bmp", "CD_ANG.bmp") + window_closed + country_window("CDOPC_AP.bmp") +
                 component_window() + shutdown},
-        Row{"Language: another key installs with the language window open",
-            {press(key::alt_p), press(key::alt_p), press(key::alt_m), ScriptedToolkit::reply('y'), press(key::f3)},
+        Road{"Language: another key installs with the language window open",
+            {press(key::alt_p), press(key::alt_p), press(key::alt_m), reply('y'), press(key::f3)},
             {std::nullopt},
             start + component_window() + country_window("CDOPC_PO.bmp") +
                 language_window("CDOPC_PO.bmp", "CD_POR.bmp") + Lines{install_line(pos_portugal_mf, "PSETUP PSETLNG")} +
                 cancelled_in_folder_dialog + window_closed + component_window() + shutdown},
-        Row{"Installing: the returning procedure leads to the component window, choices cleared",
-            {press(key::alt_a), press(key::alt_a), press(key::alt_r), ScriptedToolkit::reply('y'), press(key::alt_r),
+        Road{"Installing: the returning procedure leads to the component window, choices cleared",
+            {press(key::alt_a), press(key::alt_a), press(key::alt_r), reply('y'), press(key::alt_r),
              press(key::alt_m), press(key::f3)},
             {std::nullopt},
             start + component_window() + country_window("CDOPC_AP.bmp") +
@@ -123,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                 // The digit and the archive type of the pass before are kept.
                 Lines{install_line({"run", "mf", "", "1", "", "co@", "", ""}, "PSETUP PSETRUN")} + window_closed +
                 component_window() + shutdown},
-        Row{"Installing: a completed installation ends the run",
-            {press(key::alt_p), press(key::alt_p), press(key::alt_m), ScriptedToolkit::reply('\0')},
+        Road{"Installing: a completed installation ends the run",
+            {press(key::alt_p), press(key::alt_p), press(key::alt_m), reply('\0')},
             {"c:\\usr\\zeq"},
             start + component_window() + country_window("CDOPC_PO.bmp") +
                 language_window("CDOPC_PO.bmp", "CD_POR.bmp") + Lines{install_line(pos_portugal_mf, "PSETUP PSETLNG")} +

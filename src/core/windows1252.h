@@ -70,7 +70,7 @@ struct Utf8Source {
     encoded_length = length;
   }
 
-  consteval char32_t decode(std::size_t& i) const {
+  constexpr char32_t decode(std::size_t& i) const {
     auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte < 0x80) {
       ++i;

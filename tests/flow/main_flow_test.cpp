@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fakes.h"
+#include "ui/key_codes.h"
 #include "ui/message_boxes.h"
 
 namespace zeq {
@@ -34,25 +35,20 @@ TEST(MainFlow, WithoutTheCdOnlyTheErrorBoxIsShownAndTheRunEndsWithItsResult) {
   EXPECT_FALSE(h.unzip.released);
 }
 
-TEST(MainFlow, WithoutEarlierInstallationsTheWizardRunsAndTheRunEndsWithToolkitEnd) {
+TEST(MainFlow, WithoutEarlierInstallationsTheWizardRunsWithPsetupBehindIt) {
   Harness h;
   h.os.add_file("D:\\autorun\\bin\\setup.exe");
+  h.toolkit.script({ScriptedToolkit::key(key::f3)});  // leaves the component window
   EXPECT_EQ(h.run_installer(), 1000 + toolkit_op::toolkit_end);
   std::vector<ToolkitCall> expected = {
       {toolkit_op::toolkit_start, "ZEQ     "},  {toolkit_op::load_panel, "PSETUP  "},
       {toolkit_op::open_window, "PSETUP  "},   {toolkit_op::show_window, ""},
-      {toolkit_op::select_window, "PSETUP  "}, {toolkit_op::close_window, ""},
-      {toolkit_op::toolkit_end, ""},
+      {toolkit_op::load_panel, "PSETACT "},    {toolkit_op::open_window, "PSETACT "},
+      {toolkit_op::show_window, ""},           {toolkit_op::converse, "PSETACT "},
+      {toolkit_op::close_window, ""},          {toolkit_op::select_window, "PSETUP  "},
+      {toolkit_op::close_window, ""},          {toolkit_op::toolkit_end, ""},
   };
-  // Load panel is recorded by the name inside the definition; until the definitions exist it
-  // is blank, so compare operations only where the name is not yet known.
-  ASSERT_EQ(h.toolkit.calls.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(h.toolkit.calls[i].operation, expected[i].operation) << i;
-    if (expected[i].operation != toolkit_op::load_panel) {
-      EXPECT_EQ(h.toolkit.calls[i].detail, expected[i].detail) << i;
-    }
-  }
+  EXPECT_EQ(h.toolkit.calls, expected);
   EXPECT_TRUE(h.unzip.released);
   EXPECT_TRUE(h.folder_dialog.released);
   EXPECT_EQ(h.os.operations.back(), "end run 1016");

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,11 @@ struct ToolkitCall {
   std::string detail;  // panel or window name, field id, message title: what identifies the call
   friend bool operator==(const ToolkitCall&, const ToolkitCall&) = default;
 };
+std::string operation_name(std::int16_t operation);
+// So that a failed comparison of call sequences reads as the operations.
+inline void PrintTo(const ToolkitCall& call, std::ostream* out) {
+  *out << operation_name(call.operation) << (call.detail.empty() ? "" : " ") << call.detail;
+}
 
 // Answers conversations and message boxes from a script, in order, and records every call.
 // Each call returns 1000 plus its operation code, so an exit code tells which call came last.

@@ -1,0 +1,31 @@
+#!/usr/bin/env python3
+"""The installer's OS services and record files on Wine's file system and command processor,
+through os_layer_check.exe (the same sources as setup.exe); and the end of the run's exit code."""
+from zeq_wine import check, log, run_test
+
+
+def body(wine):
+    (wine.drive_c / "zeq-os").mkdir()
+    other = wine.folder / "other-drive"
+    (other / "zeq-other").mkdir(parents=True)
+    wine.map_drive("e", other)
+
+    result = wine.wine(r"C:\zeq-test\os_layer_check.exe", r"C:\zeq-os", r"E:\zeq-other", timeout=120)
+    report = result.stdout.decode("utf-8", errors="replace")
+    (wine.folder / "os_layer_check.txt").write_text(report)
+    failed = [line for line in report.splitlines() if line.startswith("FAIL")]
+    log(f"{report.count('ok - ')} checks passed")
+    check(result.returncode == 0 and not failed and "0 failure(s)" in report,
+          f"os_layer_check.exe exited {result.returncode}:\n" + "\n".join(failed or report.splitlines()[-5:]))
+
+    # The names reach the file system in UTF-16, so Wine writes them in UTF-8 on the host.
+    check((wine.drive_c / "zeq-os" / "Instalação.txt").is_file(), "no file named Instalação.txt on the host")
+    check((wine.drive_c / "zeq-os" / "Directório").is_dir(), "no folder named Directório on the host")
+
+    # 281 ends the process with 281; Wine hands on its low 8 bits.
+    ended = wine.wine(r"C:\zeq-test\os_layer_check.exe", "end", "281")
+    check(ended.returncode == 281 % 256, f"the run ended with {ended.returncode}, expected {281 % 256}")
+
+
+if __name__ == "__main__":
+    run_test("os_layer", body, programs=("os_layer_check.exe",))

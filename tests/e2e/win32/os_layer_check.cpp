@@ -1,0 +1,327 @@
+// Checks the installer's operating-system services and record files on a real Windows file
+// system and command processor (Wine in the tests). Prints "ok - ..." or "FAIL - ..." per check
+// and exits with the number of failures.
+//
+//   os_layer_check.exe WORK_FOLDER OTHER_DRIVE_FOLDER   the checks; both folders exist and are empty
+//   os_layer_check.exe end CODE                         ends the run with CODE
+//   os_layer_check.exe /S /C "LINE"                     as a command processor: writes what it was
+//                                                       handed to %zeqcheck_record%
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/windows1252.h"
+#include "platform/win32/record_files_win32.h"
+#include "platform/win32/win32_os.h"
+
+using namespace zeq::literals;
+using zeq::win32::narrow;
+using zeq::win32::wide;
+
+namespace {
+
+int failures = 0;
+
+void check(bool passed, const std::string& what) {
+  std::printf("%s - %s\n", passed ? "ok" : "FAIL", what.c_str());
+  std::fflush(stdout);
+  if (!passed) ++failures;
+}
+
+std::string hex(std::string_view bytes) {
+  std::string out;
+  char part[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(part, sizeof part, "%02x", c);
+    out += part;
+  }
+  return out;
+}
+
+// Files by their Windows-1252 names, read and written without the layer under test.
+std::string read_file(const std::string& name) {
+  HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+void write_file(const std::string& name, std::string_view bytes) {
+  HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+bool all_zero(const zeq::FileDetails& details) {
+  for (auto b : details) {
+    if (b != 0) return false;
+  }
+  return true;
+}
+
+std::uint64_t size_of(const zeq::FileDetails& details) {
+  std::uint64_t size = 0;
+  for (int i = 7; i >= 0; --i) size = (size << 8) | details[i];
+  return size;
+}
+
+zeq::Record record_of(char fill, std::string_view head) {
+  zeq::Record record;
+  record.fill(fill);
+  for (std::size_t i = 0; i < head.size() && i < record.size(); ++i) record[i] = head[i];
+  return record;
+}
+
+std::string text(const zeq::Record& record) { return std::string(record.begin(), record.end()); }
+std::string text(const zeq::FileStatus& status) { return std::string(status.begin(), status.end()); }
+
+void check_file_details(zeq::win32::WindowsOs& os, const std::string& work) {
+  check(all_zero(os.file_details(work + "\\absent.txt")), "file details of a missing file are sixteen zero bytes");
+  write_file(work + "\\empty.txt", "");
+  auto empty = os.file_details(work + "\\empty.txt");
+  check(!all_zero(empty) && size_of(empty) == 0, "an empty file has details, size 0: " + hex({reinterpret_cast<char*>(empty.data()), 16}));
+  std::uint16_t year = static_cast<std::uint16_t>(empty[8] | (empty[9] << 8));
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  check(year == now.wYear && empty[10] == now.wMonth, "an empty file has the date it was written");
+  write_file(work + "\\five.txt", "12345");
+  check(size_of(os.file_details(work + "\\five.txt")) == 5, "a file of 5 bytes has size 5");
+  CreateDirectoryW(wide(work + "\\folder.txt").c_str(), nullptr);
+  check(all_zero(os.file_details(work + "\\folder.txt")), "a folder is not a file");
+  os.change_folder(work);
+  check(!all_zero(os.file_details("five.txt")), "a name relative to the current folder");
+  check(!all_zero(os.file_details(work.substr(0, 2) + "five.txt")), "a name relative to the drive's current folder (C:five.txt)");
+  std::string accented = work + "\\" + std::string("Instalação.txt"_w.view());
+  write_file(accented, "x");
+  check(size_of(os.file_details(accented)) == 1, "a name in Windows-1252 reaches the file system in UTF-16");
+  check(all_zero(os.file_details("Q:\\autorun\\bin\\setup.exe")), "a drive that does not exist has no files");
+}
+
+void check_folders(zeq::win32::WindowsOs& os, const std::string& work, const std::string& other) {
+  std::string folder = work + "\\" + std::string("Directório"_w.view());
+  os.create_folder(folder);
+  os.create_folder(folder);  // an existing folder is no error
+  DWORD attributes = GetFileAttributesW(wide(folder).c_str());
+  check(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY), "create folder, twice");
+
+  os.change_folder(folder);
+  check(os.current_folder() == folder, "change folder, then get current folder, in Windows-1252");
+
+  std::wstring greek = wide(work) + L"\\Omega\x03A9";
+  CreateDirectoryW(greek.c_str(), nullptr);
+  SetCurrentDirectoryW(greek.c_str());
+  check(os.current_folder() == work + "\\Omega?", "a folder Windows-1252 cannot write comes back with '?': " + os.current_folder());
+
+  // Each drive keeps the folder last made current on it.
+  std::string on_c = work + "\\sub";
+  std::string on_other = other + "\\sub";
+  os.create_folder(on_c);
+  os.create_folder(on_other);
+  os.change_folder(on_c);
+  os.change_folder(on_other);
+  os.set_drive(on_c[0]);
+  check(os.current_folder() == on_c, "set drive returns to that drive's folder: " + os.current_folder());
+  os.set_drive(static_cast<char>(on_other[0] - 'A' + 'a'));
+  check(os.current_folder() == on_other, "set drive, by a lower-case letter: " + os.current_folder());
+  os.change_folder(work);
+}
+
+void check_copy(zeq::win32::WindowsOs& os, const std::string& work) {
+  write_file(work + "\\source.ocx", "new contents");
+  write_file(work + "\\target.ocx", "the old, longer contents");
+  os.copy_file(work + "\\source.ocx", work + "\\target.ocx");
+  check(read_file(work + "\\target.ocx") == "new contents", "copy file replaces an existing target");
+  os.copy_file(work + "\\source.ocx", work + "\\target.ocx");
+  check(read_file(work + "\\target.ocx") == "new contents", "copy file onto an identical target");
+  os.copy_file(work + "\\source.ocx", work + "\\fresh.ocx");
+  check(read_file(work + "\\fresh.ocx") == "new contents", "copy file to a new name");
+}
+
+void check_environment(zeq::win32::WindowsOs& os) {
+  std::string value(("valor com ç e "_w).view());
+  value += "\x80";  // the euro sign
+  os.set_environment("zeqtest", value);
+  auto read = os.environment("zeqtest");
+  check(read && *read == value, "set and read a variable in Windows-1252");
+  wchar_t raw[64] = {};
+  GetEnvironmentVariableW(L"zeqtest", raw, 64);
+  check(std::wstring(raw) == L"valor com \x00E7 e \x20AC", "the variable reaches Windows in UTF-16");
+  check(!os.environment("zeqnotset"), "an unset variable reads as nothing");
+}
+
+// Commands run through the real command processor: "&", set, %name% and a batch that sees a
+// variable set on the same line.
+void check_commands(zeq::win32::WindowsOs& os, const std::string& work) {
+  write_file(work + "\\show.bat", "@echo %zeqcob%>\"" + work + "\\cob.txt\"\r\n");
+  std::string line = "set zeqcob=zeqxxx & " + work + "\\show.bat";
+  line.resize(105, ' ');
+  os.run_command_line(line, zeq::CommandWindow::hidden);
+  check(read_file(work + "\\cob.txt") == "zeqxxx \r\n", "a batch sees the variable set before it on the line: " +
+        read_file(work + "\\cob.txt"));
+
+  os.set_environment("zeqtest", "from the installer");
+  os.run_command_line("echo %zeqtest%>\"" + work + "\\quoted name.txt\"", zeq::CommandWindow::hidden);
+  check(read_file(work + "\\quoted name.txt") == "from the installer\r\n",
+        "a variable of the installer, and a line with its own quotes");
+
+  os.change_folder(work);
+  os.run_command_line("cd > here.txt", zeq::CommandWindow::hidden);
+  check(read_file(work + "\\here.txt") == work + "\r\n", "a command starts in the installer's current folder");
+
+  // Without %comspec%, the command processor of the system folder.
+  wchar_t comspec[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"ComSpec", comspec, MAX_PATH);
+  SetEnvironmentVariableW(L"ComSpec", nullptr);
+  os.run_command_line("echo fallback> fallback.txt", zeq::CommandWindow::hidden);
+  check(read_file(work + "\\fallback.txt") == "fallback\r\n", "cmd.exe of the system folder when %comspec% is not set");
+  SetEnvironmentVariableW(L"ComSpec", comspec);
+
+  // The command processor named by %comspec% gets the whole line, as it stands, and waits.
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::string record = work + "\\handed.txt";
+  SetEnvironmentVariableW(L"ComSpec", self);
+  os.set_environment("zeqcheck_record", record);
+  std::string full_line = "regsvr32.exe /s \"c:\\a b\\x.ocx\" & echo %x%";
+  full_line.resize(105, ' ');
+  os.run_command_line(full_line, zeq::CommandWindow::hidden);
+  std::string expected = "\"" + narrow(self) + "\" /S /C \"" + full_line + "\"";
+  std::string handed = read_file(record);
+  check(handed.substr(0, handed.find('\n')) == expected, "the processor named by %comspec% gets the whole line: " + handed);
+  check(handed.find("\nshow 0\n") != std::string::npos, "a hidden command is started hidden");
+  os.run_command_line("visible", zeq::CommandWindow::visible);
+  handed = read_file(record);
+  check(handed.find("\nshow 1\n") != std::string::npos && handed.find("console 1") != std::string::npos,
+        "a visible command is started shown, in a console of its own: " + handed);
+  SetEnvironmentVariableW(L"ComSpec", comspec);
+}
+
+void check_record_files(const std::string& work) {
+  zeq::win32::RecordFilesWin32 files;
+  zeq::FileStatus status{};
+  std::string folder = work + "\\zeqexemf";
+  CreateDirectoryW(wide(folder).c_str(), nullptr);
+  // The registry's own spelling: forward slashes.
+  std::string name = folder + "/zeqinst.dir";
+  for (char& c : name) c = c == '\\' ? '/' : c;
+  std::string path = folder + "\\zeqinst.dir";
+
+  check(!files.open(name, zeq::OpenMode::input, status) && text(status) == "35", "input on a missing file: 35");
+  check(!files.open(name, zeq::OpenMode::input_output, status) && text(status) == "35", "input-output on a missing file: 35");
+  check(!files.open(name, zeq::OpenMode::extend, status) && text(status) == "35", "extend on a missing file: 35");
+  check(!files.open(work + "/nofolder/zeqinst.dir", zeq::OpenMode::input, status) && text(status) == "35",
+        "input in a missing folder: 35");
+  check(!files.open(work + "/nofolder/zeqinst.dir", zeq::OpenMode::output, status) && text(status) == "30",
+        "output in a missing folder: a failure");
+
+  auto file = files.open(name, zeq::OpenMode::output, status);
+  check(file && text(status) == "00", "output creates a missing file");
+  if (file) {
+    check(text(file->write(record_of('a', "first"))) == "00", "write a record");
+    check(text(file->write(record_of('b', "second"))) == "00", "write another");
+    zeq::Record unused;
+    check(text(file->read(unused)) == "30", "no reading a file opened for output");
+    file->close();
+  }
+  std::string two = text(record_of('a', "first")) + text(record_of('b', "second"));
+  check(read_file(path) == two, "the file holds the two records, nothing else");
+  check(!files.open(name, zeq::OpenMode::output, status) && text(status) == "30" && read_file(path) == two,
+        "output on an existing file fails and leaves it whole");
+
+  file = files.open(name, zeq::OpenMode::input, status);
+  check(file && text(status) == "00", "input on an existing file");
+  if (file) {
+    zeq::Record record;
+    check(text(file->read(record)) == "00" && text(record) == text(record_of('a', "first")), "read the first record");
+    check(text(file->rewrite(record)) == "30", "no rewriting a file opened for input");
+    check(text(file->read(record)) == "00" && text(record) == text(record_of('b', "second")), "read the second");
+    check(text(file->read(record)) == "10", "read at the end of the file: 10");
+    check(text(file->write(record)) == "30", "no writing a file opened for input");
+  }
+  file.reset();
+
+  file = files.open(name, zeq::OpenMode::input_output, status);
+  check(file && text(status) == "00", "input-output on an existing file");
+  if (file) {
+    zeq::Record record;
+    check(text(file->rewrite(record_of('x', "x"))) == "30", "no rewriting before a read");
+    file->read(record);
+    file->read(record);
+    check(text(file->rewrite(record_of('c', "third"))) == "00", "rewrite the record read last");
+    check(text(file->rewrite(record_of('d', "again"))) == "30", "no second rewrite of one read");
+    check(text(file->read(record)) == "10", "the rewrite leaves the position after that record");
+    file->close();
+  }
+  std::string rewritten = text(record_of('a', "first")) + text(record_of('c', "third"));
+  check(read_file(path) == rewritten, "the rewrite replaced the second record in place");
+
+  file = files.open(name, zeq::OpenMode::extend, status);
+  check(file && text(status) == "00", "extend on an existing file");
+  if (file) {
+    check(text(file->write(record_of('e', "appended"))) == "00", "write at the end");
+    file->close();
+  }
+  check(read_file(path) == rewritten + text(record_of('e', "appended")), "extend appends after the last record");
+
+  write_file(path, text(record_of('a', "whole")) + std::string(30, 's'));
+  file = files.open(name, zeq::OpenMode::input, status);
+  if (file) {
+    zeq::Record record;
+    check(text(file->read(record)) == "00", "a whole record before a short one");
+    check(text(file->read(record)) == "10", "a short last record: 10");
+  }
+  file.reset();
+
+  // (Whether a read-only file refuses writing is the file system's answer, and under Wine run by
+  // root it does not; only the reading is the layer's.)
+  SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_READONLY);
+  file = files.open(name, zeq::OpenMode::input, status);
+  check(file && text(status) == "00", "input on a read-only file");
+  file.reset();
+  SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Started by the command runner in place of the command processor: records its command line,
+// how it was asked to show itself and whether it has a console window.
+int act_as_command_processor() {
+  wchar_t record[MAX_PATH] = {};
+  if (!GetEnvironmentVariableW(L"zeqcheck_record", record, MAX_PATH)) return 2;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  bool shown = (startup.dwFlags & STARTF_USESHOWWINDOW) && startup.wShowWindow != SW_HIDE;
+  std::string line = narrow(GetCommandLineW()) + "\nshow " + (shown ? "1" : "0") + "\nconsole " +
+                     (GetConsoleWindow() ? "1" : "0") + "\n";
+  write_file(narrow(record), line);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc >= 2 && std::wstring(argv[1]) == L"/S") return act_as_command_processor();
+  zeq::win32::WindowsOs os;
+  if (argc == 3 && std::wstring(argv[1]) == L"end") os.end_run(_wtoi(argv[2]));
+  if (argc != 3) {
+    std::printf("usage: os_layer_check WORK_FOLDER OTHER_DRIVE_FOLDER | end CODE\n");
+    return 2;
+  }
+  std::string work = narrow(argv[1]);
+  std::string other = narrow(argv[2]);
+  check_file_details(os, work);
+  check_folders(os, work, other);
+  check_copy(os, work);
+  check_environment(os);
+  check_commands(os, work);
+  check_record_files(work);
+  std::printf("%d failure(s)\n", failures);
+  return failures;
+}

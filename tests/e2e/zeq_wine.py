@@ -1,0 +1,523 @@
+"""Runs the real setup.exe under Wine, the way a person would, for the end-to-end tests.
+
+A test is a Python script that calls `run_test(name, body)`; `body` receives a `WineSession`:
+
+    def body(wine):
+        cd = wine.make_minimal_cd()
+        wine.map_drive("d", cd)
+        wine.start_setup(cd / "autorun" / "bin")
+        box = wine.wait_window("ZEQ-Software (Setup)")
+        wine.screenshot("main window")
+        ...
+
+Every session has a fresh Wine prefix (a copy of a template prefix made once per run), its own
+X server (Xvfb, on a display it picks itself) and its own wineserver. Every wait is bounded, the
+whole test too, and at the end every process the session started is ended: its programs by PID,
+the wineserver by its prefix, the X server by PID. Screenshots and logs stay in
+<ZEQ_E2E_OUT>/<test>/ (build/e2e/<test>/ by default).
+
+Environment: ZEQ_WINDOWS_BUILD_DIR (the Windows build with setup.exe and wintext.exe, default
+build/windows), ZEQ_E2E_OUT (default build/e2e), ZEQ_E2E_KEEP=1 keeps the test's prefix.
+A test whose programs are not built ends with exit code 77 (skipped).
+"""
+
+import ctypes
+import dataclasses
+import fcntl
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+REPOSITORY = Path(__file__).resolve().parents[2]
+SKIPPED = 77
+
+# No prompts for the .NET and HTML engines; no menu entries or file associations on the host.
+DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
+
+# The template's settings: Wine draws the window frames itself (there is no window manager, and
+# the screenshots should show the titles), drive D: is a CD-ROM drive, and the two fonts the
+# panels use are replaced by free fonts of the same metrics.
+TEMPLATE_REGISTRY = r"""REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Decorated"="N"
+
+[HKEY_LOCAL_MACHINE\Software\Wine\Drives]
+"d:"="cdrom"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Calibri"="Carlito"
+"Courier New"="Liberation Mono"
+"""
+
+
+class Skip(Exception):
+    """The test cannot run here (its programs are not built)."""
+
+
+class TestFailure(AssertionError):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def windows_build_dir():
+    return Path(os.environ.get("ZEQ_WINDOWS_BUILD_DIR", REPOSITORY / "build" / "windows"))
+
+
+def output_root():
+    return Path(os.environ.get("ZEQ_E2E_OUT", REPOSITORY / "build" / "e2e"))
+
+
+def log(message):
+    print(f"[{time.strftime('%H:%M:%S')}] {message}", flush=True)
+
+
+def _die_with_parent():
+    """In the child: end when the test process ends, however it ends."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+def _bounded(command, timeout, env=None, cwd=None, check_status=True, capture=True):
+    """Runs a command to its end within `timeout` seconds; returns the completed process."""
+    result = subprocess.run(command, env=env, cwd=cwd, timeout=timeout, preexec_fn=_die_with_parent,
+                            stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                            stderr=subprocess.PIPE if capture else subprocess.DEVNULL)
+    if check_status and result.returncode != 0:
+        raise RuntimeError(f"{command[0]} exited {result.returncode}: "
+                           f"{(result.stderr or b'').decode(errors='replace').strip()}")
+    return result
+
+
+class Xvfb:
+    """An X server of our own, on the display it chooses itself."""
+
+    def __init__(self, log_file):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdout=log_file, stderr=log_file, preexec_fn=_die_with_parent)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([read_end], [], [], max(left, 0))
+                if not ready:
+                    raise RuntimeError("Xvfb gave no display within 30 s")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended without a display")
+                number += chunk
+        except BaseException:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
+        self.display = f":{number.decode().strip()}"
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(10)
+
+
+def wine_environment(prefix, display):
+    env = dict(os.environ)
+    env.update({
+        "WINEPREFIX": str(prefix),
+        "WINEDEBUG": "-all",
+        "WINEDLLOVERRIDES": DLL_OVERRIDES,
+        "DISPLAY": display,
+        "LANG": "C.UTF-8",
+        "LC_ALL": "C.UTF-8",
+        # Wine links the prefix's user folders to $HOME: keep them out of the real one.
+        "HOME": str(output_root() / "wine-home"),
+    })
+    env.pop("WINESERVER", None)
+    return env
+
+
+def stop_wineserver(env):
+    """Ends every process of that prefix and waits for its wineserver to go."""
+    for command in (["wineserver", "-k"], ["wineserver", "-w"]):
+        try:
+            _bounded(command, 60, env=env, check_status=False)
+        except subprocess.TimeoutExpired:
+            log(f"{' '.join(command)} did not finish within 60 s")
+
+
+def _wine_version():
+    return _bounded(["wine", "--version"], 60).stdout.decode().strip()
+
+
+def template_path():
+    return output_root() / "wine-template"
+
+
+def make_template(fresh=False):
+    """The prefix every test copies: made with `wineboot -i` under an X server of its own.
+    `fresh` makes it again even when a complete one is there (once per test run)."""
+    template = template_path()
+    marker = template / "zeq-template"
+    template.parent.mkdir(parents=True, exist_ok=True)
+    version = _wine_version()
+    with open(template.parent / "wine-template.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not fresh and marker.exists() and marker.read_text() == version:
+            return template
+        shutil.rmtree(template, ignore_errors=True)
+        building = Path(tempfile.mkdtemp(prefix="wine-template.", dir=template.parent))
+        prefix = building / "prefix"
+        log_path = template.parent / "wine-template.log"
+        with open(log_path, "wb") as log_file:
+            xvfb = Xvfb(log_file)
+            env = wine_environment(prefix, xvfb.display)
+            Path(env["HOME"]).mkdir(parents=True, exist_ok=True)
+            try:
+                log(f"making the Wine template prefix ({version})")
+                _bounded(["wineboot", "-i"], 240, env=env)
+                registry = building / "template.reg"
+                registry.write_text(TEMPLATE_REGISTRY.replace("\n", "\r\n"), encoding="ascii")
+                _bounded(["wine", "regedit", "/S", str(registry)], 60, env=env)
+            finally:
+                stop_wineserver(env)
+                xvfb.stop()
+        # No drive but C: (a test maps the ones it needs), so no drive answers the CD probe by chance.
+        for device in (prefix / "dosdevices").iterdir():
+            if re.fullmatch(r"[a-z]::?", device.name) and device.name != "c:":
+                device.unlink()
+        (prefix / "zeq-template").write_text(version)
+        prefix.rename(template)
+        shutil.rmtree(building, ignore_errors=True)
+        return template
+
+
+@dataclasses.dataclass
+class Control:
+    handle: str
+    parent: str
+    control_id: int
+    visible: bool
+    enabled: bool
+    rect: tuple
+    class_name: str
+    text: str
+    items: list = dataclasses.field(default_factory=list)  # rows of a list box or combo box
+
+
+@dataclasses.dataclass
+class Window:
+    handle: str
+    pid: int
+    visible: bool
+    enabled: bool
+    rect: tuple
+    class_name: str
+    title: str
+    controls: list = dataclasses.field(default_factory=list)
+
+    def texts(self, class_name=None):
+        """The texts of its controls (of one class, such as "Static"), in the order listed."""
+        return [c.text for c in self.controls if class_name is None or c.class_name.lower() == class_name.lower()]
+
+
+def _unescape(text):
+    return re.sub(r"\\(.)", lambda m: {"t": "\t", "n": "\n", "r": "\r"}.get(m.group(1), m.group(1)), text)
+
+
+def _rect(text):
+    return tuple(int(v) for v in text.split(","))
+
+
+def parse_wintext(output):
+    """Windows (with their controls) and (foreground, focus) from wintext.exe's lines."""
+    windows, by_control, focus = [], {}, (None, None)
+    for line in output.splitlines():
+        fields = line.split("\t")
+        kind = fields[0]
+        if kind == "window" and len(fields) >= 8:
+            window = Window(fields[1], int(fields[2]), fields[3] == "1", fields[4] == "1", _rect(fields[5]),
+                            _unescape(fields[6]), _unescape("\t".join(fields[7:])))
+            windows.append(window)
+        elif kind == "control" and len(fields) >= 9 and windows:
+            control = Control(fields[1], fields[2], int(fields[3]), fields[4] == "1", fields[5] == "1",
+                              _rect(fields[6]), _unescape(fields[7]), _unescape("\t".join(fields[8:])))
+            windows[-1].controls.append(control)
+            by_control[control.handle] = control
+        elif kind == "item" and len(fields) >= 5 and fields[1] in by_control:
+            by_control[fields[1]].items.append(_unescape("\t".join(fields[4:])))
+        elif kind == "focus" and len(fields) >= 3:
+            focus = (fields[1], fields[2])
+    return windows, focus
+
+
+def _ere_escape(text):
+    return re.sub(r"([.\[\]{}()\\*+?^$|])", r"\\\1", text)
+
+
+class WineSession:
+    def __init__(self, name, folder):
+        self.name = name
+        self.folder = folder
+        self.prefix = folder / "prefix"
+        self.log_file = open(folder / "session.log", "ab")
+        self.processes = []
+        self.shots = 0
+        self.env = None
+        self.xvfb = None
+
+    # -- setting up ---------------------------------------------------------------------------
+
+    def open(self, programs):
+        build = windows_build_dir()
+        self.setup_exe = build / "setup.exe"
+        self.wintext_exe = build / "wintext.exe"
+        for name in programs:
+            if not (build / name).is_file():
+                raise Skip(f"{build / name} is not built (ZEQ_WINDOWS_BUILD_DIR={build})")
+        template = make_template()
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        _bounded(["cp", "-a", "--reflink=auto", str(template), str(self.prefix)], 120)
+        self.xvfb = Xvfb(self.log_file)
+        self.env = wine_environment(self.prefix, self.xvfb.display)
+        tools = self.drive_c / "zeq-test"
+        tools.mkdir(parents=True, exist_ok=True)
+        for name in programs:
+            if name != "setup.exe":
+                shutil.copy2(build / name, tools / name)
+        log(f"{self.name}: prefix {self.prefix}, display {self.xvfb.display}")
+
+    def close(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    pass
+        if self.env:
+            stop_wineserver(self.env)
+        if self.xvfb:
+            self.xvfb.stop()
+        self.log_file.close()
+
+    @property
+    def drive_c(self):
+        return self.prefix / "drive_c"
+
+    def map_drive(self, letter, folder):
+        """Makes a host folder a drive of the prefix (D: is a CD-ROM drive in the template)."""
+        link = self.prefix / "dosdevices" / f"{letter.lower()}:"
+        if link.is_symlink() or link.exists():
+            link.unlink()
+        link.symlink_to(Path(folder).resolve())
+
+    def make_minimal_cd(self, folder=None):
+        """A CD that passes the CD check and holds nothing more: autorun/bin with setup.exe and
+        the toolkit's two configuration files."""
+        folder = Path(folder or self.folder / "cd")
+        generator = REPOSITORY / "tools" / "sample_cd" / "make_sample_cd.py"
+        if generator.is_file():
+            _bounded([sys.executable, str(generator), "--minimal", "--setup", str(self.setup_exe),
+                      "--out", str(folder)], 120)
+        else:
+            shutil.rmtree(folder, ignore_errors=True)
+            bin_folder = folder / "autorun" / "bin"
+            bin_folder.mkdir(parents=True)
+            shutil.copy2(self.setup_exe, bin_folder / "setup.exe")
+            for name in ("zeqsp2.cfg", "zeqhjx.cfg"):
+                (bin_folder / name).write_bytes(b"")
+        return folder
+
+    # -- programs -----------------------------------------------------------------------------
+
+    def start(self, program, cwd):
+        """Starts a Windows program with `cwd` (a host folder inside a drive) as its current
+        folder; Wine gives it the drive's name for it (D:\\autorun\\bin)."""
+        process = subprocess.Popen(["wine", str(program)], cwd=str(cwd), env=self.env,
+                                   stdout=self.log_file, stderr=self.log_file, preexec_fn=_die_with_parent)
+        self.processes.append(process)
+        return process
+
+    def start_setup(self, cwd):
+        self.setup_process = self.start("setup.exe" if (Path(cwd) / "setup.exe").exists() else self.setup_exe, cwd)
+        return self.setup_process
+
+    def wine(self, *arguments, timeout=60):
+        """Runs a Wine command (wine reg query ..., a test tool) to its end; returns its stdout."""
+        result = _bounded(["wine", *arguments], timeout, env=self.env, check_status=False)
+        self.log_file.write(result.stderr)
+        return result
+
+    def wait_exit(self, process=None, timeout=30):
+        """The exit code as Wine hands it on: its low 8 bits."""
+        process = process or self.setup_process
+        try:
+            return process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure(f"the program was still running after {timeout} s") from None
+
+    # -- windows ------------------------------------------------------------------------------
+
+    def windows(self):
+        result = self.wine("C:\\zeq-test\\wintext.exe", timeout=30)
+        windows, self.focus = parse_wintext(result.stdout.decode("utf-8", errors="replace"))
+        return windows
+
+    def window_titled(self, title):
+        """The visible top-level window with exactly that title, read through wintext.exe."""
+        matches = [w for w in self.windows() if w.title == title]
+        return matches[0] if matches else None
+
+    def x_windows(self, title):
+        """X windows (ids) whose name is exactly `title`."""
+        result = _bounded(["xdotool", "search", "--onlyvisible", "--name", f"^{_ere_escape(title)}$"], 15,
+                          env=self.env, check_status=False)
+        found = []
+        for xid in result.stdout.decode().split():
+            name = _bounded(["xdotool", "getwindowname", xid], 15, env=self.env, check_status=False)
+            if name.stdout.decode("utf-8", errors="replace").rstrip("\n") == title:
+                found.append(xid)
+        return found
+
+    def wait_window(self, title, timeout=30, process=None):
+        """Waits for a window with exactly that title; returns its X window id. Fails at once
+        when the program ends first."""
+        process = process or getattr(self, "setup_process", None)
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.x_windows(title)
+            if found:
+                return found[0]
+            if process is not None and process.poll() is not None:
+                raise TestFailure(f"the program ended (exit code {process.returncode}) without a window "
+                                  f"titled {title!r}")
+            if time.monotonic() > deadline:
+                raise TestFailure(f"no window titled {title!r} within {timeout} s; on screen: "
+                                  f"{[w.title for w in self.windows()]}")
+            time.sleep(0.25)
+
+    def wait_window_gone(self, title, timeout=15):
+        deadline = time.monotonic() + timeout
+        while self.x_windows(title):
+            if time.monotonic() > deadline:
+                raise TestFailure(f"the window titled {title!r} was still there after {timeout} s")
+            time.sleep(0.25)
+
+    def key(self, xid, *keys):
+        """Sends keys (xdotool names: Return, Escape, alt+F4, ctrl+o) to that X window."""
+        _bounded(["xdotool", "key", "--window", xid, *keys], 15, env=self.env, check_status=False)
+
+    def type_text(self, xid, text):
+        _bounded(["xdotool", "type", "--window", xid, "--delay", "20", text], 60, env=self.env, check_status=False)
+
+    def screenshot(self, label):
+        """The whole screen as <test folder>/NN-label.png."""
+        self.shots += 1
+        name = f"{self.shots:02d}-{re.sub(r'[^A-Za-z0-9]+', '-', label).strip('-').lower()}.png"
+        path = self.folder / name
+        _bounded(["import", "-window", "root", str(path)], 30, env=self.env, check_status=False)
+        log(f"screenshot {path}")
+        return path
+
+    # -- the prefix's disk and registry -------------------------------------------------------
+
+    def host_path(self, windows_path):
+        """The host path of C:\\... or another mapped drive's path."""
+        drive, _, rest = windows_path.partition(":")
+        base = (self.prefix / "dosdevices" / f"{drive.lower()}:").resolve()
+        return base.joinpath(*[part for part in re.split(r"[\\/]", rest) if part])
+
+    def reg_query(self, key, value=None):
+        """A value of the prefix's registry as (type, data), or None when it is not there."""
+        arguments = ["reg", "query", key] + (["/v", value] if value is not None else [])
+        result = self.wine(*arguments)
+        if result.returncode != 0:
+            return None
+        for line in result.stdout.decode("utf-8", errors="replace").splitlines():
+            match = re.match(r"^\s{4}(.*?)\s{4}(REG_[A-Z_]+)\s{4}?(.*)$", line.rstrip("\r"))
+            if match and (value is None or match.group(1).lower() == value.lower()):
+                return match.group(2), match.group(3)
+        return None
+
+
+def run_test(name, body, timeout=240, programs=("setup.exe", "wintext.exe")):
+    """Runs one test in a session of its own; exits 0 (passed), 1 (failed) or 77 (skipped).
+    `programs` are the Windows build's programs it needs; all but setup.exe are copied to
+    C:\\zeq-test."""
+    folder = output_root() / name
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    session = WineSession(name, folder)
+
+    def out_of_time(signum, frame):
+        raise TestFailure(f"the test took longer than {timeout} s")
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(1))
+    signal.alarm(timeout)
+    status = 1
+    try:
+        session.open(programs)
+        body(session)
+        status = 0
+        log(f"{name}: passed")
+    except Skip as reason:
+        status = SKIPPED
+        log(f"{name}: skipped: {reason}")
+    except TestFailure as failure:
+        log(f"{name}: FAILED: {failure}")
+    except Exception:
+        traceback.print_exc()
+        log(f"{name}: FAILED with an error")
+    finally:
+        if status == 1 and session.env:
+            try:
+                session.screenshot("at failure")
+            except Exception:
+                pass
+        signal.alarm(0)
+        session.close()
+        if os.environ.get("ZEQ_E2E_KEEP") != "1":
+            shutil.rmtree(session.prefix, ignore_errors=True)
+        log(f"{name}: screenshots and logs in {folder}")
+    sys.exit(status)
+
+
+def main():
+    """`zeq_wine.py template`: makes the template prefix afresh (the first step of a test run)."""
+    if sys.argv[1:] == ["template"]:
+        if not (windows_build_dir() / "setup.exe").is_file():
+            log("setup.exe is not built: no template prefix needed")
+            return 0
+        make_template(fresh=True)
+        log(f"template prefix ready in {template_path()}")
+        return 0
+    print("usage: zeq_wine.py template", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

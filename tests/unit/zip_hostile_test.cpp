@@ -1,0 +1,429 @@
+// Hostile and damaged archives: each is refused, and the disk shows it. Every case runs twice,
+// into a target that does not exist yet and into one that holds an earlier "good.txt"; afterwards
+// nothing may be outside the target, the earlier file must be untouched, and no temporary or
+// folder of the failed extraction may remain.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/zip/extraction.h"
+#include "support/zip_builder.h"
+
+namespace zeq::zip {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::put16;
+using testing::put32;
+using testing::put64;
+using testing::read_bytes;
+using testing::TemporaryFolder;
+using testing::tree_of;
+using testing::write_bytes;
+using testing::ZipBuilder;
+using testing::ZipEntry;
+using testing::ZipLayout;
+
+const std::string good_data = "new content of good.txt, which must never replace the old one\n";
+
+ZipEntry entry(std::string name, std::string data, std::function<void(ZipEntry&)> change = {}) {
+  ZipEntry e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  if (change) change(e);
+  return e;
+}
+
+// "good.txt" first, so that a refusal found late would show as a written file.
+ZipBuilder with_good(ZipEntry hostile) {
+  ZipBuilder b;
+  b.file("good.txt", good_data);
+  b.add(std::move(hostile));
+  return b;
+}
+
+std::string hostile_name(std::string name) { return with_good(entry(std::move(name), "evil")).build(); }
+
+// Builds the archive, then lets the case change its bytes at the recorded offsets.
+std::string patched(const ZipBuilder& builder, std::function<void(std::string&, const ZipLayout&)> patch) {
+  ZipLayout layout;
+  std::string bytes = builder.build(&layout);
+  patch(bytes, layout);
+  return bytes;
+}
+
+struct HostileCase {
+  std::string what;
+  std::function<std::string(const fs::path& root)> archive;
+  FailureKind kind;
+  Reason reason;
+  std::string entry;  // "{root}" stands for the test's folder
+  // Found in the data (not in the index): the extraction began writing before it failed.
+  bool found_in_data = false;
+};
+
+// The native file system, counting what it creates.
+class CountingFileSystem : public FileSystem {
+ public:
+  FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
+    return real->open_for_reading(path, file);
+  }
+  bool exists(const std::string& path) override { return real->exists(path); }
+  bool is_folder(const std::string& path) override { return real->is_folder(path); }
+  FsResult create_folder(const std::string& path) override {
+    ++created;
+    return real->create_folder(path);
+  }
+  FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
+    ++created;
+    return real->create_new_file(path, file);
+  }
+  FsResult rename_over(const std::string& from, const std::string& to) override { return real->rename_over(from, to); }
+  FsResult remove_file(const std::string& path) override { return real->remove_file(path); }
+  FsResult remove_empty_folder(const std::string& path) override { return real->remove_empty_folder(path); }
+  std::optional<std::uint64_t> free_space(const std::string& path) override { return real->free_space(path); }
+
+  std::unique_ptr<FileSystem> real = make_native_file_system();
+  int created = 0;
+};
+
+std::vector<HostileCase> hostile_cases() {
+  using K = FailureKind;
+  using R = Reason;
+  std::vector<HostileCase> c;
+  auto name_case = [&](std::string what, std::string name, R reason) {
+    c.push_back({what, [name](const fs::path&) { return hostile_name(name); }, K::entry_refused, reason, name});
+  };
+  // Names that would land outside the target or that Windows reads as something else.
+  c.push_back({"absolute path",
+               [](const fs::path& root) { return hostile_name((root / "absolute.txt").string()); },
+               K::entry_refused, R::absolute_path, "{root}/absolute.txt"});
+  name_case("drive letter", "C:\\evil.txt", R::absolute_path);
+  name_case("drive-relative path", "c:evil.txt", R::absolute_path);
+  name_case("UNC name", "\\\\server\\share\\evil.txt", R::absolute_path);
+  name_case("parent folder", "../evil.txt", R::parent_folder);
+  name_case("parent folder further down", "sub/../../evil.txt", R::parent_folder);
+  name_case("parent folder with backslashes", "..\\evil.txt", R::parent_folder);
+  name_case("alternate data stream", "good.txt:hidden", R::colon);
+  name_case("device name", "NUL", R::device_name);
+  name_case("device name with extension", "nul.txt", R::device_name);
+  name_case("device name in a folder", "sub/COM1.log", R::device_name);
+  name_case("trailing dot", "evil.", R::trailing_dot_or_blank);
+  name_case("trailing blank", "sub /evil.txt", R::trailing_dot_or_blank);
+  name_case("empty component", "sub//evil.txt", R::empty_component);
+  name_case("control character", "evil\x07.txt", R::control_character);
+  name_case("character Windows forbids", "evil?.txt", R::forbidden_character);
+  c.push_back({"malformed UTF-8 name",
+               [](const fs::path&) {
+                 return with_good(entry("evil\xC3(.txt", "x", [](ZipEntry& e) { e.utf8 = true; })).build();
+               },
+               K::entry_refused, R::bad_name_encoding, "evil\xE2\x94\x9C(.txt"});  // shown as CP437
+  c.push_back({"symbolic link",
+               [](const fs::path&) {
+                 return with_good(entry("link", "../../etc/passwd", [](ZipEntry& e) {
+                          e.made_by = (3 << 8) | 30;
+                          e.external_attributes = 0120777u << 16;
+                          e.method = 0;
+                        })).build();
+               },
+               K::entry_refused, R::symbolic_link, "link"});
+  c.push_back({"encrypted entry",
+               [](const fs::path&) { return with_good(entry("secret.txt", "x", [](ZipEntry& e) { e.extra_flags = 1; })).build(); },
+               K::entry_refused, R::encrypted, "secret.txt"});
+  c.push_back({"unknown method",
+               [](const fs::path&) {
+                 return with_good(entry("packed.bin", "x", [](ZipEntry& e) {
+                          e.method = 12;
+                          e.compressed = "BZh91AY&SY";
+                        })).build();
+               },
+               K::entry_refused, R::unknown_method, "packed.bin"});
+
+  // Data that does not match what the archive declares.
+  c.push_back({"CRC mismatch",
+               [](const fs::path&) {
+                 return with_good(entry("bad.txt", good_data, [](ZipEntry& e) { e.declared_crc = testing::crc_of(e.data) ^ 1; })).build();
+               },
+               K::archive_damaged, R::crc_mismatch, "bad.txt", true});
+  c.push_back({"CRC mismatch, stored",
+               [](const fs::path&) {
+                 return patched(with_good(entry("bad.txt", "stored bytes", [](ZipEntry& e) { e.method = 0; })),
+                                [](std::string& b, const ZipLayout& l) { b[l.entries[1].data_offset] ^= 0x20; });
+               },
+               K::archive_damaged, R::crc_mismatch, "bad.txt", true});
+  c.push_back({"more data than declared",
+               [](const fs::path&) {
+                 return with_good(entry("long.txt", std::string(5000, 'x'), [](ZipEntry& e) { e.declared_size = 4000; })).build();
+               },
+               K::archive_damaged, R::size_mismatch, "long.txt", true});
+  c.push_back({"less data than declared",
+               [](const fs::path&) {
+                 return with_good(entry("short.txt", std::string(5000, 'x'), [](ZipEntry& e) { e.declared_size = 5010; })).build();
+               },
+               K::archive_damaged, R::size_mismatch, "short.txt", true});
+  c.push_back({"stored entry whose sizes differ",
+               [](const fs::path&) {
+                 return with_good(entry("stored.txt", "abc", [](ZipEntry& e) {
+                          e.method = 0;
+                          e.declared_size = 30;
+                        })).build();
+               },
+               K::archive_damaged, R::impossible_size, "stored.txt"});
+  c.push_back({"uncompressed size beyond the deflate ratio",
+               [](const fs::path&) {
+                 return with_good(entry("bomb.txt", std::string(100000, 'a'), [](ZipEntry& e) {
+                          e.declared_size = 2000 * testing::deflate_raw(e.data).size();
+                        })).build();
+               },
+               K::archive_damaged, R::impossible_size, "bomb.txt"});
+  c.push_back({"invalid deflate data",
+               [](const fs::path&) {
+                 return with_good(entry("garbage.txt", "x", [](ZipEntry& e) { e.compressed = std::string("\xFF\xFF\xFF garbage", 11); })).build();
+               },
+               K::archive_damaged, R::bad_compressed_data, "garbage.txt", true});
+  c.push_back({"deflate stream ending before its data",
+               [](const fs::path&) {
+                 return with_good(entry("junk.txt", "abc", [](ZipEntry& e) { e.compressed = testing::deflate_raw("abc") + "junk"; })).build();
+               },
+               K::archive_damaged, R::bad_compressed_data, "junk.txt", true});
+  c.push_back({"deflate stream cut short",
+               [](const fs::path&) {
+                 std::string data = testing::deflate_raw(std::string(20000, 'q') + "tail");
+                 return with_good(entry("cut.txt", std::string(20000, 'q') + "tail", [&](ZipEntry& e) {
+                          e.compressed = data.substr(0, data.size() - 3);
+                        })).build();
+               },
+               K::archive_damaged, R::bad_compressed_data, "cut.txt", true});
+
+  // Local headers and descriptors that disagree with the index.
+  c.push_back({"local header with another name",
+               [](const fs::path&) { return with_good(entry("named.txt", "x", [](ZipEntry& e) { e.local_name = "other.txt"; })).build(); },
+               K::archive_damaged, R::local_header_mismatch, "named.txt", true});
+  c.push_back({"local header with another method",
+               [](const fs::path&) {
+                 return patched(with_good(entry("method.txt", "abcabc")),
+                                [](std::string& b, const ZipLayout& l) { put16(b, l.entries[1].local_offset + 8, 0); });
+               },
+               K::archive_damaged, R::local_header_mismatch, "method.txt", true});
+  c.push_back({"local header with another CRC",
+               [](const fs::path&) {
+                 return patched(with_good(entry("crc.txt", "abcabc")),
+                                [](std::string& b, const ZipLayout& l) { b[l.entries[1].local_offset + 14] ^= 1; });
+               },
+               K::archive_damaged, R::local_header_mismatch, "crc.txt", true});
+  c.push_back({"local header signature missing",
+               [](const fs::path&) {
+                 return patched(with_good(entry("sig.txt", "abc")),
+                                [](std::string& b, const ZipLayout& l) { b[l.entries[1].local_offset] = 'X'; });
+               },
+               K::archive_damaged, R::bad_local_header, "sig.txt", true});
+  c.push_back({"data descriptor that disagrees",
+               [](const fs::path&) {
+                 return patched(with_good(entry("described.txt", "abcabc", [](ZipEntry& e) { e.data_descriptor = true; })),
+                                [](std::string& b, const ZipLayout& l) {
+                                  b[l.entries[1].data_offset + l.entries[1].compressed_size + 4] ^= 1;
+                                });
+               },
+               K::archive_damaged, R::bad_data_descriptor, "described.txt", true});
+
+  // Zip bombs and sizes the archive cannot hold.
+  c.push_back({"two entries sharing one local header",
+               [](const fs::path&) {
+                 return patched(with_good(entry("bomb.txt", "x")), [](std::string& b, const ZipLayout& l) {
+                   put32(b, l.entries[1].central_offset + testing::central_local_offset, 0);
+                 });
+               },
+               K::archive_damaged, R::overlapping_entries, "good.txt"});
+  c.push_back({"overlap found only after a good entry",
+               [](const fs::path&) {
+                 return patched(with_good(entry("a.txt", "aaaaaaaaaaaaaaaaaaaa", [](ZipEntry& e) { e.method = 0; })).file("b.txt", "b"),
+                                [](std::string& b, const ZipLayout& l) {
+                                  put32(b, l.entries[2].central_offset + testing::central_local_offset,
+                                        static_cast<std::uint32_t>(l.entries[2].local_offset - 5));
+                                });
+               },
+               K::archive_damaged, R::overlapping_entries, "a.txt"});
+  c.push_back({"local extra field pushing the data into the next entry",
+               [](const fs::path&) {
+                 return patched(with_good(entry("mid.txt", "m")).file("last.txt", "l"), [](std::string& b, const ZipLayout& l) {
+                   put16(b, l.entries[1].local_offset + 28, 200);
+                 });
+               },
+               K::archive_damaged, R::overlapping_entries, "mid.txt", true});
+  c.push_back({"entry starting inside the previous one's data",
+               [](const fs::path&) {
+                 return patched(with_good(entry("bomb.txt", "x")), [](std::string& b, const ZipLayout& l) {
+                   put32(b, l.entries[1].central_offset + testing::central_local_offset,
+                         static_cast<std::uint32_t>(l.entries[1].local_offset - 10));
+                 });
+               },
+               K::archive_damaged, R::overlapping_entries, "good.txt"});
+  c.push_back({"data reaching into the central directory",
+               [](const fs::path&) {
+                 return patched(with_good(entry("last.txt", "abc", [](ZipEntry& e) { e.method = 0; })),
+                                [](std::string& b, const ZipLayout& l) {
+                                  put32(b, l.entries[1].central_offset + testing::central_compressed_size, 20);
+                                  put32(b, l.entries[1].central_offset + testing::central_uncompressed_size, 20);
+                                });
+               },
+               K::archive_damaged, R::size_beyond_archive, "last.txt"});
+  c.push_back({"compressed size larger than the archive",
+               [](const fs::path&) {
+                 return patched(with_good(entry("huge.txt", "abc")), [](std::string& b, const ZipLayout& l) {
+                   put32(b, l.entries[1].central_offset + testing::central_compressed_size, 0x7FFFFFFF);
+                 });
+               },
+               K::archive_damaged, R::size_beyond_archive, "huge.txt"});
+  c.push_back({"local header beyond the archive",
+               [](const fs::path&) {
+                 return patched(with_good(entry("far.txt", "abc")), [](std::string& b, const ZipLayout& l) {
+                   put32(b, l.entries[1].central_offset + testing::central_local_offset, 0x7FFFFFF0);
+                 });
+               },
+               K::archive_damaged, R::size_beyond_archive, "far.txt"});
+
+  // Names that meet on a Windows disk.
+  c.push_back({"duplicate name",
+               [](const fs::path&) { return with_good(entry("good.txt", "second")).build(); },
+               K::archive_damaged, R::duplicate_name, "good.txt"});
+  c.push_back({"names that differ only in case",
+               [](const fs::path&) { return with_good(entry("GOOD.txt", "second")).build(); },
+               K::archive_damaged, R::duplicate_name, "GOOD.txt"});
+  c.push_back({"name that is both a file and a folder",
+               [](const fs::path&) { return with_good(entry("good.txt/inner.txt", "x")).build(); },
+               K::archive_damaged, R::duplicate_name, "good.txt"});
+  c.push_back({"folder holding data",
+               [](const fs::path&) { return with_good(entry("dir/", "data", [](ZipEntry& e) { e.method = 0; })).build(); },
+               K::archive_damaged, R::folder_with_data, "dir/"});
+
+  // Damaged end records and index.
+  c.push_back({"archive cut in half",
+               [](const fs::path&) {
+                 std::string b = with_good(entry("second.txt", "abc")).build();
+                 return b.substr(0, b.size() / 2);
+               },
+               K::archive_damaged, R::no_end_record, ""});
+  c.push_back({"not an archive", [](const fs::path&) { return std::string("plain text, no archive at all\n"); },
+               K::archive_damaged, R::no_end_record, ""});
+  c.push_back({"empty file", [](const fs::path&) { return std::string(); }, K::archive_damaged, R::no_end_record, ""});
+  c.push_back({"comment length beyond the end",
+               [](const fs::path&) {
+                 return patched(with_good(entry("x.txt", "x")).comment("note"),
+                                [](std::string& b, const ZipLayout& l) { put16(b, l.end_offset + 20, 5); });
+               },
+               K::archive_damaged, R::no_end_record, ""});
+  c.push_back({"more entries declared than the index holds",
+               [](const fs::path&) {
+                 return patched(with_good(entry("x.txt", "x")), [](std::string& b, const ZipLayout& l) {
+                   put16(b, l.end_offset + 8, 3);
+                   put16(b, l.end_offset + 10, 3);
+                 });
+               },
+               K::archive_damaged, R::bad_central_directory, ""});
+  c.push_back({"central directory offset off by one",
+               [](const fs::path&) {
+                 return patched(with_good(entry("x.txt", "x")), [](std::string& b, const ZipLayout& l) {
+                   put32(b, l.end_offset + 16, static_cast<std::uint32_t>(l.central_offset + 1));
+                 });
+               },
+               K::archive_damaged, R::bad_central_directory, ""});
+  c.push_back({"ZIP64 record pointing outside the archive",
+               [](const fs::path&) {
+                 return patched(with_good(entry("x.txt", "x")).zip64_end(), [](std::string& b, const ZipLayout& l) {
+                   put64(b, l.end_offset - 20 + 8, 0xFFFFFFFFFFull);
+                 });
+               },
+               K::archive_damaged, R::bad_zip64_record, ""});
+  c.push_back({"ZIP64 record without its signature",
+               [](const fs::path&) {
+                 return patched(with_good(entry("x.txt", "x")).zip64_end(),
+                                [](std::string& b, const ZipLayout& l) { b[l.zip64_end_offset] = 'X'; });
+               },
+               K::archive_damaged, R::bad_zip64_record, ""});
+  c.push_back({"ZIP64 marker without its extra field",
+               [](const fs::path&) {
+                 return patched(with_good(entry("x.txt", "x")), [](std::string& b, const ZipLayout& l) {
+                   put32(b, l.entries[1].central_offset + testing::central_uncompressed_size, 0xFFFFFFFF);
+                 });
+               },
+               K::archive_damaged, R::bad_central_directory, "x.txt"});
+  c.push_back({"archive spread over volumes",
+               [](const fs::path&) {
+                 return patched(with_good(entry("x.txt", "x")), [](std::string& b, const ZipLayout& l) { put16(b, l.end_offset + 4, 1); });
+               },
+               K::archive_damaged, R::multiple_volumes, ""});
+  return c;
+}
+
+class ZipHostile : public ::testing::Test {
+ protected:
+  fs::path archive() const { return folder.path() / "archive.zip"; }
+  // Below a folder of its own, so that "../x" would land inside the test's folder, where the
+  // tree shows it.
+  fs::path target() const { return folder.path() / "deep" / "out"; }
+
+  Outcome extract() {
+    ExtractionObserver quiet;
+    return extract_archive(archive().string(), target().string(), file_system, quiet);
+  }
+
+  TemporaryFolder folder;
+  CountingFileSystem file_system;
+};
+
+TEST_F(ZipHostile, EveryHostileArchiveIsRefusedAndLeavesTheDiskAsItWas) {
+  for (const HostileCase& c : hostile_cases()) {
+    for (bool target_exists : {false, true}) {
+      SCOPED_TRACE(c.what + (target_exists ? ", into an existing target" : ", into a new target"));
+      fs::remove_all(folder.path() / "deep");
+      fs::create_directory(folder.path() / "deep");
+      std::vector<std::string> before = {"archive.zip", "deep/"};
+      if (target_exists) {
+        fs::create_directory(target());
+        write_bytes(target() / "good.txt", "old");
+        before.insert(before.end(), {"deep/out/", "deep/out/good.txt"});
+      }
+      write_bytes(archive(), c.archive(folder.path()));
+
+      file_system.created = 0;
+      Outcome outcome = extract();
+      EXPECT_EQ(outcome.kind, c.kind) << kind_name(outcome.kind);
+      // What the index shows is refused before the first folder or file is created.
+      if (!c.found_in_data) {
+        EXPECT_EQ(file_system.created, 0);
+      }
+      EXPECT_EQ(outcome.reason, c.reason) << reason_name(outcome.reason);
+      std::string expected_entry = c.entry;
+      if (expected_entry.starts_with("{root}")) expected_entry.replace(0, 6, folder.path().string());
+      EXPECT_EQ(outcome.entry, expected_entry);
+      EXPECT_EQ(tree_of(folder.path()), before);
+      if (target_exists) {
+        EXPECT_EQ(read_bytes(target() / "good.txt"), "old");
+      }
+    }
+  }
+}
+
+TEST_F(ZipHostile, AnArchiveCutAnywhereIsRefusedAndLeavesNothing) {
+  std::string whole = ZipBuilder()
+                          .file("a.txt", std::string(3000, 'a') + "end")
+                          .add(entry("b/c.txt", "described", [](ZipEntry& e) { e.data_descriptor = true; }))
+                          .add(entry("d.bin", std::string(2000, 'd'), [](ZipEntry& e) { e.zip64 = true; e.method = 0; }))
+                          .comment("cut me")
+                          .zip64_end()
+                          .build();
+  fs::create_directory(folder.path() / "deep");
+  write_bytes(archive(), whole);
+  ASSERT_TRUE(extract().ok());
+  for (std::size_t cut = 0; cut < whole.size(); cut += 100) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    fs::remove_all(target());
+    write_bytes(archive(), whole.substr(0, cut));
+    Outcome outcome = extract();
+    EXPECT_EQ(outcome.kind, FailureKind::archive_damaged);
+    EXPECT_EQ(tree_of(folder.path()), (std::vector<std::string>{"archive.zip", "deep/"}));
+  }
+}
+
+}  // namespace
+}  // namespace zeq::zip

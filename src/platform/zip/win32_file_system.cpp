@@ -1,0 +1,265 @@
+// The file system of setup.exe: wide-character Windows calls only, paths converted from UTF-8 to
+// UTF-16 here, so the extraction behaves the same whatever the machine's ANSI code page.
+#ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+#include "platform/zip/file_system.h"
+
+namespace zeq::zip {
+
+namespace {
+
+constexpr std::size_t short_path_limit = MAX_PATH - 12;  // CreateDirectoryW's own limit
+
+std::wstring widen(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// The path Windows is given: backslashes, and the long-path form where the short form would not
+// reach (entries of an archive may nest deeper than MAX_PATH below the target).
+std::wstring windows_path(const std::string& utf8) {
+  std::wstring path = widen(utf8);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  bool plain = path.find(L"\\.\\") == std::wstring::npos && path.find(L"\\..\\") == std::wstring::npos;
+  if (path.size() >= short_path_limit && plain) {
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+    if (path.rfind(L"\\\\", 0) == 0 && path.rfind(L"\\\\?\\", 0) != 0) return L"\\\\?\\UNC\\" + path.substr(2);
+  }
+  return path;
+}
+
+std::string system_text(DWORD error) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = n && text ? std::wstring(text, n) : std::wstring();
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+    message.pop_back();
+  }
+  return narrow(message) + " (" + std::to_string(error) + ")";
+}
+
+// `replacing`: the error came from putting a file over another, where a denied access means
+// that a program holds the file (the suite still running during an update).
+FsResult from_error(DWORD error, const std::string& what, bool replacing = false) {
+  FsResult r;
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: r.status = FsStatus::not_found; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: r.status = FsStatus::exists; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: r.status = FsStatus::disk_full; break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: r.status = FsStatus::in_use; break;
+    case ERROR_ACCESS_DENIED: r.status = replacing ? FsStatus::in_use : FsStatus::failed; break;
+    default: r.status = FsStatus::failed; break;
+  }
+  r.detail = what + ": " + system_text(error);
+  return r;
+}
+
+class Win32ReadableFile : public ReadableFile {
+ public:
+  Win32ReadableFile(HANDLE handle, std::uint64_t size) : handle_(handle), size_(size) {}
+  ~Win32ReadableFile() override { CloseHandle(handle_); }
+
+  std::uint64_t size() const override { return size_; }
+
+  FsResult read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got) override {
+    got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+    DWORD read = 0;
+    if (!ReadFile(handle_, buffer.data(), want, &read, &at)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) return {};
+      return from_error(error, "read");
+    }
+    got = read;
+    return {};
+  }
+
+ private:
+  HANDLE handle_;
+  std::uint64_t size_;
+};
+
+class Win32WritableFile : public WritableFile {
+ public:
+  explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
+  ~Win32WritableFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  FsResult write(std::span<const std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(handle_, bytes.data(), want, &written, nullptr)) return from_error(GetLastError(), "write");
+      bytes = bytes.subspan(written);
+    }
+    return {};
+  }
+
+  FsResult set_time(const FileTime& time) override {
+    FILETIME when{};
+    if (time.utc_seconds) {
+      // FILETIME counts 100-nanosecond steps from 1601.
+      std::uint64_t ticks = static_cast<std::uint64_t>(*time.utc_seconds + 11644473600LL) * 10000000ULL;
+      when.dwLowDateTime = static_cast<DWORD>(ticks);
+      when.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    } else {
+      SYSTEMTIME local{};
+      local.wYear = static_cast<WORD>(time.year);
+      local.wMonth = static_cast<WORD>(time.month);
+      local.wDay = static_cast<WORD>(time.day);
+      local.wHour = static_cast<WORD>(time.hour);
+      local.wMinute = static_cast<WORD>(time.minute);
+      local.wSecond = static_cast<WORD>(time.second);
+      SYSTEMTIME utc{};
+      if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc) || !SystemTimeToFileTime(&utc, &when)) {
+        return from_error(GetLastError(), "time");
+      }
+    }
+    if (!SetFileTime(handle_, nullptr, nullptr, &when)) return from_error(GetLastError(), "set time");
+    return {};
+  }
+
+  FsResult close() override {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) return from_error(GetLastError(), "close");
+    return {};
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32FileSystem : public FileSystem {
+ public:
+  FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
+    HANDLE handle = CreateFileW(windows_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size)) {
+      FsResult r = from_error(GetLastError(), path);
+      CloseHandle(handle);
+      return r;
+    }
+    file = std::make_unique<Win32ReadableFile>(handle, static_cast<std::uint64_t>(size.QuadPart));
+    return {};
+  }
+
+  bool exists(const std::string& path) override {
+    return GetFileAttributesW(windows_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  bool is_folder(const std::string& path) override {
+    DWORD attributes = GetFileAttributesW(windows_path(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  FsResult create_folder(const std::string& path) override {
+    if (CreateDirectoryW(windows_path(path).c_str(), nullptr)) return {};
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) {
+      if (is_folder(path)) return {FsStatus::exists, {}};
+      return {FsStatus::failed, path + ": a file holds the name"};
+    }
+    return from_error(error, path);
+  }
+
+  FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
+    HANDLE handle = CreateFileW(windows_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
+    file = std::make_unique<Win32WritableFile>(handle);
+    return {};
+  }
+
+  FsResult rename_over(const std::string& from, const std::string& to) override {
+    std::wstring source = windows_path(from), target = windows_path(to);
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    DWORD error = GetLastError();
+    // A read-only file of an earlier installation is replaced too; only a file that a program
+    // holds stays in the way.
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+      error = GetLastError();
+      SetFileAttributesW(target.c_str(), attributes);
+    }
+    return from_error(error, to, true);
+  }
+
+  FsResult remove_file(const std::string& path) override {
+    if (!DeleteFileW(windows_path(path).c_str())) return from_error(GetLastError(), path);
+    return {};
+  }
+
+  FsResult remove_empty_folder(const std::string& path) override {
+    if (!RemoveDirectoryW(windows_path(path).c_str())) return from_error(GetLastError(), path);
+    return {};
+  }
+
+  std::optional<std::uint64_t> free_space(const std::string& path) override {
+    std::wstring at = widen(path);
+    for (wchar_t& c : at) {
+      if (c == L'/') c = L'\\';
+    }
+    while (!at.empty()) {
+      ULARGE_INTEGER available{};
+      std::wstring folder = at.back() == L'\\' ? at : at + L'\\';
+      if (GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return available.QuadPart;
+      // Not there yet: ask the folder above it, up to the drive's root.
+      while (!at.empty() && at.back() == L'\\') at.pop_back();
+      auto slash = at.find_last_of(L'\\');
+      if (slash == std::wstring::npos) return std::nullopt;
+      at.resize(slash + 1);
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_native_file_system() { return std::make_unique<Win32FileSystem>(); }
+
+}  // namespace zeq::zip
+
+#endif  // _WIN32

@@ -7,28 +7,9 @@
 #include "platform/win32/sp2_toolkit.h"
 #include "platform/win32/win32_os.h"
 #include "platform/win32/zeqdlg32.h"
-
-#if __has_include("platform/win32/zequnzip.h")
 #include "platform/win32/zequnzip.h"
-#define ZEQ_HAVE_UNZIP_MODULE 1
-#endif
 
 namespace {
-
-#ifdef ZEQ_HAVE_UNZIP_MODULE
-using UnzipModuleOfSetup = zeq::win32::Unzip;
-#else
-// STAND-IN until the extraction module (platform/win32/zequnzip.h) is in the tree: extracts
-// nothing and reports every archive as failed ("ERR"). It goes as soon as that header exists.
-class UnzipModuleOfSetup : public zeq::UnzipModule {
- public:
-  std::int32_t call(zeq::UnzipRequest& request) override {
-    request.set_action("ERR");
-    return 1;
-  }
-  void release() override {}
-};
-#endif
 
 // Libraries are loaded from the system folder only, never from the CD or the current folder,
 // where anyone could put a library of the same name. SetDefaultDllDirectories is missing on
@@ -51,7 +32,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   static zeq::win32::WindowsOs os;
   static zeq::win32::Sp2Toolkit toolkit;
   static zeq::win32::FolderDialog folder_dialog;
-  static UnzipModuleOfSetup unzip;
+  static zeq::win32::Unzip unzip;
   static zeq::win32::RecordFilesWin32 record_files;
   static zeq::Run run(zeq::Services{os, toolkit, folder_dialog, unzip, record_files});
   zeq::run_installer(run);

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/windows1252.h"
+#include "platform/zip/outcome.h"
+
+namespace zeq::zip {
+namespace {
+
+Outcome outcome(FailureKind kind, Reason reason, std::string entry = {}) {
+  Outcome o;
+  o.kind = kind;
+  o.reason = reason;
+  o.entry = std::move(entry);
+  return o;
+}
+
+// The messages are Windows-1252; read back as UTF-8 here, they compare with readable text.
+TEST(ZipOutcome, TheUserIsToldWhichArchiveFailedAndWhy) {
+  const std::string archive = "D:\\portugal\\mf\\640\\zeq640_1.in@";
+  Outcome disk = outcome(FailureKind::disk_full, Reason::not_enough_space);
+  disk.needed_bytes = 150 * 1024 * 1024 + 1;
+  disk.free_bytes = 20 * 1024 * 1024 - 1;
+  Outcome small_disk = outcome(FailureKind::disk_full, Reason::not_enough_space);
+  small_disk.needed_bytes = 5000;
+  small_disk.free_bytes = 1000;
+  const std::pair<Outcome, std::string> cases[] = {
+      {outcome(FailureKind::archive_missing, Reason::not_found),
+       "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi encontrado."},
+      {outcome(FailureKind::archive_missing, Reason::cannot_open),
+       "Não foi possível abrir o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
+      {outcome(FailureKind::archive_damaged, Reason::crc_mismatch, "Dados/Clientes.dat"),
+       "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» está danificado: o conteúdo de «Dados/Clientes.dat» "
+       "não confere com o código de verificação (CRC)."},
+      {outcome(FailureKind::archive_damaged, Reason::no_end_record),
+       "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» está danificado: falta o índice do fim do arquivo "
+       "(está incompleto ou não é um arquivo zip)."},
+      {outcome(FailureKind::entry_refused, Reason::parent_folder, "../evil.txt"),
+       "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «../evil.txt» sairia da pasta de destino."},
+      {outcome(FailureKind::entry_refused, Reason::encrypted, "Instalação/chave.dat"),
+       "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «Instalação/chave.dat» está cifrada."},
+      {disk,
+       "Espaço insuficiente no disco para extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: "
+       "são necessários 150,1 MB e há apenas 19,9 MB livres."},
+      {small_disk,
+       "Espaço insuficiente no disco para extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: "
+       "são necessários 5 KB e há apenas 0 KB livres."},
+      {outcome(FailureKind::disk_full, Reason::no_space_left, "a.txt"),
+       "Espaço insuficiente no disco: o disco encheu ao extrair «a.txt» do arquivo "
+       "«D:\\portugal\\mf\\640\\zeq640_1.in@»."},
+      {outcome(FailureKind::file_in_use, Reason::in_use, "ZEQ.EXE"),
+       "O ficheiro «ZEQ.EXE» está a ser usado por outro programa e não pôde ser substituído. "
+       "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído por completo."},
+      {outcome(FailureKind::write_failed, Reason::cannot_write, "a.txt"),
+       "Não foi possível escrever o ficheiro «a.txt» ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
+      {outcome(FailureKind::write_failed, Reason::cannot_create_folder, "C:\\Zeq"),
+       "Não foi possível criar a pasta «C:\\Zeq» ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
+      {outcome(FailureKind::write_failed, Reason::cannot_replace, "a.txt"),
+       "Não foi possível substituir o ficheiro «a.txt» ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
+      {Outcome{}, ""},
+  };
+  for (const auto& [o, expected] : cases) {
+    EXPECT_EQ(cp1252::to_utf8(failure_message(o, archive)), expected) << reason_name(o.reason);
+  }
+}
+
+TEST(ZipOutcome, NamesWindows1252CannotShowComeOutAsQuestionMarks) {
+  EXPECT_EQ(to_windows1252_lossy("Instala\xC3\xA7\xC3\xA3o \xE2\x82\xAC"), "Instala\xE7\xE3o \x80");
+  EXPECT_EQ(to_windows1252_lossy("\xE5\x90\x8D\x01.txt"), "??.txt");       // CJK and a control character
+  EXPECT_EQ(to_windows1252_lossy("bad\xC3(\xFF\xF0\x9F"), "bad?(???");  // malformed bytes
+}
+
+TEST(ZipOutcome, EveryReasonHasItsOwnName) {
+  std::set<std::string_view> names;
+  for (int r = static_cast<int>(Reason::none); r <= static_cast<int>(Reason::cannot_replace); ++r) {
+    std::string_view name = reason_name(static_cast<Reason>(r));
+    EXPECT_NE(name, "unknown") << r;
+    EXPECT_TRUE(names.insert(name).second) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zeq::zip

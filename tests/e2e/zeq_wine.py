@@ -208,6 +208,12 @@ def make_template(fresh=False):
         for device in (prefix / "dosdevices").iterdir():
             if re.fullmatch(r"[a-z]::?", device.name) and device.name != "c:":
                 device.unlink()
+        # The user's folders are links to $HOME: each prefix gets folders of its own instead.
+        for user in (prefix / "drive_c" / "users").iterdir():
+            for entry in user.iterdir():
+                if entry.is_symlink():
+                    entry.unlink()
+                    entry.mkdir()
         (prefix / "zeq-template").write_text(version)
         prefix.rename(template)
         shutil.rmtree(building, ignore_errors=True)

@@ -7,6 +7,7 @@
 
 #include "core/windows1252.h"
 #include "platform/sp2/key_translation.h"
+#include "platform/sp2/panel_layout.h"
 #include "platform/win32/dpi.h"
 #include "ui/key_codes.h"
 
@@ -25,6 +26,7 @@ constexpr int field_id_base = 1000;
 const COLORREF text_colour = RGB(0x26, 0x2B, 0x33);
 const COLORREF accent_colour = RGB(57, 74, 109);
 const COLORREF caption_colour = RGB(0x3A, 0x40, 0x4A);
+const COLORREF key_hint_colour = RGB(0x7A, 0x82, 0x90);
 const COLORREF missing_frame_colour = RGB(0xB4, 0xBA, 0xC4);
 const COLORREF missing_text_colour = RGB(0x80, 0x86, 0x90);
 
@@ -33,7 +35,7 @@ const COLORREF missing_text_colour = RGB(0x80, 0x86, 0x90);
 constexpr int focus_margin = 4;
 constexpr int caption_side = 8;
 constexpr int caption_gap = 3;
-constexpr int caption_height = 30;
+constexpr int caption_height = 32;
 constexpr int caption_cell_height = 13;  // a 12-unit em
 
 std::wstring wide(std::string_view cp1252_text) {
@@ -211,14 +213,22 @@ void draw_picture(PanelWindow& window, const DRAWITEMSTRUCT& item) {
   } else if (!view.bitmap_name.empty()) {
     draw_missing_bitmap(dc, view.bitmap_name, frame, window.caption_font);
   }
-  std::string caption = window.field(place).short_caption();
-  if (!caption.empty()) {
-    std::wstring text = wide(caption);
+  std::vector<std::string> lines = sp2::caption_lines(window.field(place).short_caption());
+  if (!lines.front().empty()) {
+    // The name of the choice, then its key in a lighter shade.
     RECT label{0, view.frame.bottom + window.scale(caption_gap), item.rcItem.right, item.rcItem.bottom};
     HGDIOBJ old = SelectObject(dc, window.caption_font);
-    SetTextColor(dc, caption_colour);
     SetBkMode(dc, TRANSPARENT);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &label, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    for (std::size_t i = 0; i < lines.size() && label.top < label.bottom; ++i) {
+      std::wstring text = wide(lines[i]);
+      SetTextColor(dc, i == 0 ? caption_colour : key_hint_colour);
+      RECT measured = label;
+      int height = DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+                             DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+      RECT line = label;
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &line, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+      label.top += height;
+    }
     SelectObject(dc, old);
   }
   if (item.itemState & ODS_FOCUS) {
@@ -232,8 +242,8 @@ void draw_picture(PanelWindow& window, const DRAWITEMSTRUCT& item) {
 
 // Layout ---------------------------------------------------------------------------------------
 
-RECT field_frame(const PanelWindow& window, const sp2::Field& field) {
-  int left = window.scale(field.column), top = window.scale(field.row);
+RECT field_frame(const PanelWindow& window, const sp2::Field& field, int row) {
+  int left = window.scale(field.column), top = window.scale(row);
   return RECT{left, top, left + window.scale_tenths(field.width), top + window.scale_tenths(field.height)};
 }
 
@@ -321,10 +331,11 @@ void lay_out(PanelWindow& window) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
+  std::vector<int> rows = sp2::display_rows(panel);
   for (std::size_t place = 1; place <= panel.fields.size(); ++place) {
     const sp2::Field& field = window.field(place);
     FieldView& view = window.view(place);
-    RECT frame = field_frame(window, field);
+    RECT frame = field_frame(window, field, rows[place - 1]);
     if (field.kind() == sp2::FieldKind::list) {
       SendMessageW(view.control, WM_SETFONT, reinterpret_cast<WPARAM>(font_for(window, field.font_id)), FALSE);
       SetWindowPos(view.control, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
@@ -531,7 +542,7 @@ bool Sp2Screen::create(sp2::Window& model) {
   while (!title.empty() && (title.back() == L' ' || title.back() == L'\0')) title.pop_back();
   if (title.empty()) title = wide("ZEQ-Software (Setup)");
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  window->hwnd = CreateWindowExW(0, panel_class, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+  window->hwnd = CreateWindowExW(0, panel_class, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                                  CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, window.get());
   if (!window->hwnd) return false;
   window->dpi = dpi_for(window->hwnd);

@@ -1,0 +1,189 @@
+"""The toolkit's panels under Wine, through panel_driver.exe, for the test_panels_* tests.
+
+A PanelSession is a WineSession (zeq_wine.py) that needs panel_driver.exe and wintext.exe of the
+Windows build, not setup.exe. It puts the sample CD's panel bitmaps and toolkit configuration in
+C:\\zeq-panels (named by "sp2cfg", as on the CD) and Wine's own fonts in the prefix's font folder
+(the window frames' glyphs and the message boxes' font), and can run at another dpi on a larger
+screen.
+
+    def body(wine):
+        run = wine.driver("PSETACT")
+        xid = run.wait_ready()
+        wine.key(xid, "alt+p")
+        check(run.answer() == ("281", "", None), ...)
+"""
+
+import os
+import select
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import zeq_wine  # noqa: E402
+from zeq_wine import Skip, TestFailure, check, log  # noqa: E402,F401
+
+sys.path.insert(0, str(zeq_wine.REPOSITORY / "tools" / "sample_cd"))
+
+TITLE = "ZEQ-Software (Setup)"
+PANELS_FOLDER = "C:\\zeq-panels"
+WINE_FONTS = Path("/usr/share/wine/fonts")
+
+
+class LargeXvfb(zeq_wine.Xvfb):
+    """An X server with a screen of the given size (a panel at 144 dpi is wider than 1024)."""
+
+    def __init__(self, log_file, width, height):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdout=log_file, stderr=log_file, preexec_fn=zeq_wine._die_with_parent)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        try:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
+                if not ready:
+                    raise RuntimeError("Xvfb gave no display within 30 s")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended without a display")
+                number += chunk
+        except BaseException:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
+        self.display = f":{number.decode().strip()}"
+
+
+class DriverRun:
+    """One panel_driver.exe: its output lines as they come."""
+
+    def __init__(self, session, process):
+        self.session = session
+        self.process = process
+        self.buffer = b""
+        self.lines = []
+
+    def next_line(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TestFailure(f"panel_driver said nothing within {timeout} s (so far: {self.lines})")
+            ready, _, _ = select.select([self.process.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 4096)
+                if not chunk:
+                    raise TestFailure(f"panel_driver ended (exit code {self.process.wait(10)}); it said {self.lines}")
+                self.buffer += chunk
+        line, _, self.buffer = self.buffer.partition(b"\n")
+        text = line.decode("utf-8", errors="replace").rstrip("\r")
+        self.lines.append(text)
+        return text
+
+    def wait_ready(self):
+        """Waits until the panel is on screen and waiting; returns its X window id."""
+        line = self.next_line()
+        check(line.startswith("ready"), f"panel_driver began with {line!r}")
+        xid = self.session.wait_window(TITLE, process=self.process)
+        time.sleep(0.5)  # the conversation takes the keyboard focus
+        return xid
+
+    def answer(self, timeout=20):
+        """The next conversation's end: (key code, field name, field data or None). The driver
+        says "key CODE field NAME [data DATA]", NAME empty when no field is reported."""
+        line = self.next_line(timeout)
+        check(line.startswith("key ") and " field " in line, f"panel_driver said {line!r}")
+        code, _, rest = line[len("key "):].partition(" field ")
+        name, separator, data = rest.partition(" data ")
+        return code, name, data if separator else None
+
+    def finish(self, timeout=20):
+        try:
+            status = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure(f"panel_driver was still running after {timeout} s; it said {self.lines}") from None
+        check(status == 0, f"panel_driver ended with {status}; it said {self.lines}")
+
+
+class PanelSession(zeq_wine.WineSession):
+    screen = (1024, 768)
+    dpi = 96
+
+    def open(self, programs):
+        super().open(programs)
+        if self.screen != (1024, 768):
+            self.xvfb.stop()
+            self.xvfb = LargeXvfb(self.log_file, *self.screen)
+            self.env = zeq_wine.wine_environment(self.prefix, self.xvfb.display)
+        fonts = self.drive_c / "windows" / "Fonts"
+        fonts.mkdir(parents=True, exist_ok=True)
+        for font in sorted(WINE_FONTS.glob("*.ttf")):
+            shutil.copy2(font, fonts / font.name)
+        self.write_panel_files(self.host_path(PANELS_FOLDER))
+        if self.dpi != 96:
+            result = self.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                               "/d", str(self.dpi), "/f")
+            check(result.returncode == 0, "the dpi could not be set")
+            zeq_wine.stop_wineserver(self.env)
+        log(f"{self.name}: panels in {PANELS_FOLDER}, {self.screen[0]}x{self.screen[1]}, {self.dpi} dpi")
+
+    @staticmethod
+    def write_panel_files(folder, leave_out=()):
+        """The toolkit configuration and the panel bitmaps, as the sample CD has them."""
+        import make_sample_cd as cd
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "zeqsp2.cfg").write_bytes(cd.toolkit_configuration("zeqsp2.cfg", "janelas"))
+        for name in cd.BITMAP_SIZES:
+            if name not in leave_out:
+                (folder / name).write_bytes(cd.make_bitmap(name))
+
+    def driver(self, *arguments, configuration=PANELS_FOLDER + "\\zeqsp2.cfg"):
+        """Starts panel_driver.exe in C:\\ (not the bitmaps' folder: they are found through
+        "sp2cfg")."""
+        env = dict(self.env)
+        env["sp2cfg"] = configuration
+        process = subprocess.Popen(["wine", "C:\\zeq-test\\panel_driver.exe", *arguments], cwd=str(self.drive_c),
+                                   env=env, stdout=subprocess.PIPE, stderr=self.log_file,
+                                   preexec_fn=zeq_wine._die_with_parent)
+        self.processes.append(process)
+        return DriverRun(self, process)
+
+    def panel_window(self):
+        window = self.window_titled(TITLE)
+        check(window is not None, f"no window titled {TITLE!r}")
+        return window
+
+    def control(self, window, text):
+        found = [c for c in window.controls if c.text == text]
+        check(found, f"no control {text!r} in {[c.text for c in window.controls]}")
+        return found[0]
+
+    def click(self, x, y):
+        zeq_wine._bounded(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], 15, env=self.env,
+                          check_status=False)
+
+    def click_control(self, window, text):
+        left, top, right, bottom = self.control(window, text).rect
+        self.click((left + right) // 2, (top + bottom) // 2)
+
+    def click_close_button(self, window):
+        """The close button of the frame Wine draws: the top right corner of the caption."""
+        left, top, right, bottom = window.rect
+        self.click(right - 14, top + 11)
+
+
+def run_panel_test(name, body, session_class=PanelSession, timeout=280):
+    """zeq_wine.run_test with a PanelSession, which needs panel_driver.exe instead of setup.exe."""
+    original = zeq_wine.WineSession
+    zeq_wine.WineSession = session_class
+    try:
+        zeq_wine.run_test(name, body, timeout=timeout, programs=("panel_driver.exe", "wintext.exe"))
+    finally:
+        zeq_wine.WineSession = original

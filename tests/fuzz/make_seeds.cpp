@@ -1,0 +1,179 @@
+// Writes the starting corpora of the fuzz targets: FOLDER/<target>/<name>, small files, the same
+// bytes on every run. The corpora in the repository were made with it; inputs the fuzzer found
+// interesting are kept beside them under their own names.
+//
+//   cmake --build build/native --target fuzz_seeds && build/native/tests/fuzz/fuzz_seeds tests/fuzz/corpus
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/host_record_files.h"
+#include "support/zip_builder.h"
+#include "ui/panels.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zeq::testing::put32;
+using zeq::testing::registry_line;
+using zeq::testing::ZipBuilder;
+using zeq::testing::ZipEntry;
+using zeq::testing::ZipLayout;
+
+fs::path corpus_root;
+
+void seed(std::string_view target, std::string_view name, std::string_view bytes) {
+  fs::path folder = corpus_root / target;
+  fs::create_directories(folder);
+  zeq::testing::write_bytes(folder / name, bytes);
+}
+
+ZipEntry entry(std::string name, std::string data, std::uint16_t method = 8) {
+  ZipEntry e;
+  e.name = std::move(name);
+  e.data = std::move(data);
+  e.method = method;
+  return e;
+}
+
+void zip_seeds() {
+  constexpr std::string_view t = "zip_extract";
+  const std::string text = "@echo off\r\nset cobdir=%1\r\necho done > marker.txt\r\n";
+  seed(t, "stored_and_deflated", ZipBuilder().file("rodez.bat", text, 0).file("lib/zeq.dll", text + text).build());
+  seed(t, "folders", ZipBuilder().folder("bin/").folder("bin/sub/").file("bin/sub/a.txt", "a").build());
+  seed(t, "empty_file", ZipBuilder().file("empty.txt", "", 0).build());
+  seed(t, "empty_archive", ZipBuilder().build());
+  seed(t, "replaces_kept_file", ZipBuilder().file("keep.txt", "new contents\r\n").build());
+  {
+    ZipEntry signed_descriptor = entry("signed.txt", text);
+    signed_descriptor.data_descriptor = true;
+    ZipEntry bare_descriptor = entry("bare.txt", text, 0);
+    bare_descriptor.data_descriptor = true;
+    bare_descriptor.descriptor_signature = false;
+    seed(t, "data_descriptors", ZipBuilder().add(signed_descriptor).add(bare_descriptor).build());
+  }
+  {
+    ZipEntry wide = entry("wide.txt", text);
+    wide.zip64 = true;
+    seed(t, "zip64", ZipBuilder().add(wide).zip64_end().comment("zeq").build());
+  }
+  {
+    ZipEntry named = entry("Instala\xC3\xA7\xC3\xA3o/leia-me.txt", "ol\xC3\xA1");
+    named.utf8 = true;
+    named.unix_mtime = 1700000000;
+    named.dos_date = 0x5A21;
+    named.dos_time = 0x6000;
+    seed(t, "utf8_name_and_times", ZipBuilder().add(named).file("cp437_\x87.txt", "x").build());
+  }
+  seed(t, "parent_folder", ZipBuilder().file("../escape.txt", "x").build());
+  seed(t, "absolute_path", ZipBuilder().file("/etc/escape.txt", "x").file("C:\\escape.txt", "y").build());
+  seed(t, "device_name", ZipBuilder().file("sub/CON.txt", "x").build());
+  seed(t, "stream_name", ZipBuilder().file("file.txt:stream", "x").build());
+  seed(t, "duplicate_names", ZipBuilder().file("Readme.TXT", "1").file("readme.txt", "2").build());
+  seed(t, "control_character", ZipBuilder().file("bad\x01name.txt", "x").build());
+  {
+    ZipEntry link = entry("link", "/etc/passwd", 0);
+    link.made_by = 3 << 8;
+    link.external_attributes = 0120777u << 16;
+    seed(t, "symbolic_link", ZipBuilder().add(link).build());
+  }
+  {
+    ZipEntry liar = entry("liar.txt", text);
+    liar.declared_crc = 0x12345678;
+    seed(t, "crc_mismatch", ZipBuilder().add(liar).build());
+    ZipEntry huge = entry("huge.txt", text);
+    huge.declared_size = 0xFFFFFFF0u;
+    seed(t, "huge_declared_size", ZipBuilder().add(huge).build());
+    ZipEntry renamed = entry("central.txt", text);
+    renamed.local_name = "localxx.txt";
+    seed(t, "local_header_mismatch", ZipBuilder().add(renamed).build());
+  }
+  {
+    // Two central entries pointing at the same data: the overlapping-entry bomb.
+    ZipLayout layout;
+    std::string bytes = ZipBuilder().file("a.txt", std::string(2000, 'z')).file("b.txt", "b").build(&layout);
+    put32(bytes, layout.entries[1].central_offset + zeq::testing::central_local_offset,
+          static_cast<std::uint32_t>(layout.entries[0].local_offset));
+    seed(t, "overlapping_entries", bytes);
+  }
+  {
+    std::string whole = ZipBuilder().file("a.txt", text).file("b.txt", text).build();
+    seed(t, "cut_in_half", whole.substr(0, whole.size() / 2));
+  }
+}
+
+std::string registry_input(std::uint8_t choices, std::string_view mf, std::string_view rm) {
+  std::string out;
+  out.push_back(static_cast<char>(choices));
+  out.push_back(static_cast<char>(mf.size() & 0xFF));
+  out.push_back(static_cast<char>(mf.size() >> 8));
+  out.append(mf);
+  out.append(rm);
+  return out;
+}
+
+void registry_seeds() {
+  constexpr std::string_view t = "registry_files";
+  constexpr std::uint8_t mf = 1, rm = 2;
+  constexpr std::uint8_t ctrl_o = 3 << 2, f2 = 4 << 2;
+  const std::string pos = registry_line("06.400", "c:\\usr\\zeq", "pos");
+  const std::string apl = registry_line("06.401", "c:\\usr\\zeqapl");
+  seed(t, "no_files", registry_input(0, "", ""));
+  seed(t, "one_entry", registry_input(mf, pos, ""));
+  seed(t, "rm_only", registry_input(rm, "", apl));
+  seed(t, "both_files", registry_input(mf | rm | ctrl_o, pos + apl, registry_line("06.403", "d:\\zeq", "pos")));
+  seed(t, "unusable_versions",
+       registry_input(mf | rm | f2,
+                      registry_line("06.398", "c:\\a") + registry_line("AB.400", "c:\\b") +
+                          registry_line(" 6.400", "c:\\c") + zeq::testing::blank_registry_line(),
+                      registry_line("06.399", "c:\\d")));
+  seed(t, "short_last_record", registry_input(mf, pos + apl.substr(0, 41), ""));
+  seed(t, "long_folder", registry_input(mf, registry_line("06.402", std::string(69, 'x'), "pos"), ""));
+  std::string full;
+  for (int i = 0; i < 70; ++i) full += registry_line("06.40" + std::to_string(i % 4), "c:\\zeq\\" + std::to_string(i));
+  seed(t, "full_list", registry_input(mf | rm, full, apl));
+}
+
+void panel_seeds() {
+  constexpr std::string_view t = "panel_definition";
+  for (zeq::Panel panel : zeq::all_panels) {
+    std::string name(zeq::panel_name(panel));
+    name.erase(name.find_last_not_of(' ') + 1);
+    const std::vector<std::uint8_t>& bytes = zeq::panel_definition(panel);
+    seed(t, name, std::string(bytes.begin(), bytes.end()));
+  }
+}
+
+void startup_seeds() {
+  constexpr std::string_view t = "startup_folder";
+  seed(t, "cd_root", "D:\\AUTORUN\\BIN");
+  seed(t, "lower_case", "d:\\autorun\\bin");
+  seed(t, "copied_to_disk", "C:\\INST\\AUTORUN\\BIN");
+  seed(t, "no_marker", "C:\\TEMP");
+  seed(t, "network_share", "\\\\SERVER\\SHARE\\AUTORUN\\BIN");
+  seed(t, "deeper_folder", "D:\\AUTORUN\\BIN\\SUB");
+  seed(t, "marker_twice", "D:\\AUTORUN\\BIN\\AUTORUN\\BIN");
+  seed(t, "accented", "c:\\instala\xE7\xE3o\\autorun\\bin");
+  seed(t, "trailing_blanks", "E:\\CD   AUTORUN\\BIN ");
+  seed(t, "marker_at_the_end", std::string(94, 'X') + "AUTORUN\\BIN");
+  seed(t, "long_folder", "C:\\" + std::string(120, 'L') + "\\AUTORUN\\BIN");
+  seed(t, "nul_inside", std::string("D:\\AUTO\0RUN\\BIN", 15));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+    return 2;
+  }
+  corpus_root = argv[1];
+  zip_seeds();
+  registry_seeds();
+  panel_seeds();
+  startup_seeds();
+  return 0;
+}

@@ -17,6 +17,7 @@ def body(wine):
     temp.mkdir()
     shutil.copy2(wine.setup_exe, temp / "setup.exe")
 
+    check(wine.windows_folder(temp) == "C:\\temp", f"a program started there is in {wine.windows_folder(temp)!r}")
     wine.start_setup(temp)
     box_id = wine.wait_window(TITLE)
     box = wine.window_titled(TITLE)

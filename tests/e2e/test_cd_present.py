@@ -12,7 +12,10 @@ MAIN_TITLE = "ZEQ-Software (Setup)"
 def body(wine):
     cd = wine.make_minimal_cd()
     wine.map_drive("d", cd)
-    setup = wine.start_setup(cd / "autorun" / "bin")
+    start = cd / "autorun" / "bin"
+    check(wine.windows_folder(start) == "D:\\autorun\\bin",
+          f"a program started there is in {wine.windows_folder(start)!r}, not D:\\autorun\\bin")
+    setup = wine.start_setup(start)
 
     # The CD error box waits for an answer, so it cannot come and go unseen before the main
     # window opens or setup.exe ends.

@@ -367,6 +367,12 @@ class WineSession:
         self.processes.append(process)
         return process
 
+    def windows_folder(self, cwd):
+        """The current folder a program started from the host folder `cwd` gets, as the command
+        processor reports it."""
+        result = _bounded(["wine", "cmd", "/c", "cd"], 60, env=self.env, cwd=str(cwd), check_status=False)
+        return result.stdout.decode("utf-8", errors="replace").strip()
+
     def start_setup(self, cwd):
         self.setup_process = self.start("setup.exe" if (Path(cwd) / "setup.exe").exists() else self.setup_exe, cwd)
         return self.setup_process

@@ -97,18 +97,21 @@ std::string refusal_phrase(Reason reason) {
   }
 }
 
-std::string quoted(std::string_view utf8) {
-  return std::string("«"_w) + to_windows1252_lossy(utf8) + std::string("»"_w);
+// The message assembled from its pieces (texts, or Windows-1252 literals).
+template <typename... Pieces>
+std::string join(const Pieces&... pieces) {
+  std::string out;
+  out.reserve((std::string_view(pieces).size() + ...));
+  (out.append(std::string_view(pieces)), ...);
+  return out;
 }
 
+std::string quoted(std::string_view utf8) { return join("«"_w, to_windows1252_lossy(utf8), "»"_w); }
+
 std::string with_entry(std::string_view phrase, std::string_view entry) {
-  std::string out;
   auto at = phrase.find("{}");
   if (at == std::string_view::npos) return std::string(phrase);
-  out.append(phrase.substr(0, at));
-  out.append(quoted(entry));
-  out.append(phrase.substr(at + 2));
-  return out;
+  return join(phrase.substr(0, at), quoted(entry), phrase.substr(at + 2));
 }
 
 // "850 KB" below one megabyte, "12,5 MB" above; `up` rounds up (what is needed), else down (what
@@ -117,10 +120,10 @@ std::string size_text(std::uint64_t bytes, bool up) {
   constexpr std::uint64_t kilo = 1024, mega = 1024 * 1024;
   if (bytes < mega) {
     std::uint64_t k = up ? (bytes + kilo - 1) / kilo : bytes / kilo;
-    return std::to_string(k) + " KB";
+    return join(std::to_string(k), " KB");
   }
   std::uint64_t tenths = up ? (bytes * 10 + mega - 1) / mega : bytes * 10 / mega;
-  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " MB";
+  return join(std::to_string(tenths / 10), ",", std::to_string(tenths % 10), " MB");
 }
 
 }  // namespace
@@ -178,41 +181,32 @@ std::string failure_message(const Outcome& outcome, std::string_view archive_pat
     case FailureKind::none:
       return {};
     case FailureKind::archive_missing:
-      if (outcome.reason == Reason::cannot_open) {
-        return std::string("Não foi possível abrir o arquivo "_w) + archive + ".";
-      }
-      return std::string("O arquivo "_w) + archive + std::string(" não foi encontrado."_w);
+      if (outcome.reason == Reason::cannot_open) return join("Não foi possível abrir o arquivo "_w, archive, ".");
+      return join("O arquivo "_w, archive, " não foi encontrado."_w);
     case FailureKind::archive_damaged:
-      return std::string("O arquivo "_w) + archive + std::string(" está danificado: "_w) +
-             with_entry(damage_phrase(outcome.reason), outcome.entry) + ".";
+      return join("O arquivo "_w, archive, " está danificado: "_w,
+                  with_entry(damage_phrase(outcome.reason), outcome.entry), ".");
     case FailureKind::entry_refused:
-      return std::string("Entrada recusada no arquivo "_w) + archive + ": " + entry + " " +
-             refusal_phrase(outcome.reason) + ".";
+      return join("Entrada recusada no arquivo "_w, archive, ": ", entry, " ", refusal_phrase(outcome.reason), ".");
     case FailureKind::disk_full:
       if (outcome.reason == Reason::not_enough_space) {
-        return std::string("Espaço insuficiente no disco para extrair o arquivo "_w) + archive +
-               std::string(": são necessários "_w) + size_text(outcome.needed_bytes, true) +
-               std::string(" e há apenas "_w) + size_text(outcome.free_bytes, false) +
-               " livres.";
+        return join("Espaço insuficiente no disco para extrair o arquivo "_w, archive, ": são necessários "_w,
+                    size_text(outcome.needed_bytes, true), " e há apenas "_w, size_text(outcome.free_bytes, false),
+                    " livres.");
       }
-      return std::string("Espaço insuficiente no disco: o disco encheu ao extrair "_w) + entry +
-             " do arquivo " + archive + ".";
+      return join("Espaço insuficiente no disco: o disco encheu ao extrair "_w, entry, " do arquivo ", archive, ".");
     case FailureKind::file_in_use:
-      return std::string("O ficheiro "_w) + entry +
-             std::string(" está a ser usado por outro programa e não pôde ser substituído. "
-                         "O arquivo "_w) +
-             archive + std::string(" não foi extraído por completo."_w);
+      return join("O ficheiro "_w, entry,
+                  " está a ser usado por outro programa e não pôde ser substituído. O arquivo "_w, archive,
+                  " não foi extraído por completo."_w);
     case FailureKind::write_failed:
       switch (outcome.reason) {
         case Reason::cannot_create_folder:
-          return std::string("Não foi possível criar a pasta "_w) + entry +
-                 " ao extrair o arquivo " + archive + ".";
+          return join("Não foi possível criar a pasta "_w, entry, " ao extrair o arquivo ", archive, ".");
         case Reason::cannot_replace:
-          return std::string("Não foi possível substituir o ficheiro "_w) + entry +
-                 " ao extrair o arquivo " + archive + ".";
+          return join("Não foi possível substituir o ficheiro "_w, entry, " ao extrair o arquivo ", archive, ".");
         default:
-          return std::string("Não foi possível escrever o ficheiro "_w) + entry +
-                 " ao extrair o arquivo " + archive + ".";
+          return join("Não foi possível escrever o ficheiro "_w, entry, " ao extrair o arquivo ", archive, ".");
       }
   }
   return {};

@@ -144,12 +144,14 @@ class PanelSession(zeq_wine.WineSession):
             if name not in leave_out:
                 (folder / name).write_bytes(cd.make_bitmap(name))
 
-    def driver(self, *arguments, configuration=PANELS_FOLDER + "\\zeqsp2.cfg"):
-        """Starts panel_driver.exe in C:\\ (not the bitmaps' folder: they are found through
-        "sp2cfg")."""
+    def driver(self, *arguments, configuration=PANELS_FOLDER + "\\zeqsp2.cfg", cwd="C:\\"):
+        """Starts panel_driver.exe, by default in C:\\ (not the bitmaps' folder: they are found
+        through "sp2cfg"); no configuration leaves "sp2cfg" unset."""
         env = dict(self.env)
-        env["sp2cfg"] = configuration
-        process = subprocess.Popen(["wine", "C:\\zeq-test\\panel_driver.exe", *arguments], cwd=str(self.drive_c),
+        env.pop("sp2cfg", None)
+        if configuration:
+            env["sp2cfg"] = configuration
+        process = subprocess.Popen(["wine", "C:\\zeq-test\\panel_driver.exe", *arguments], cwd=str(self.host_path(cwd)),
                                    env=env, stdout=subprocess.PIPE, stderr=self.log_file,
                                    preexec_fn=zeq_wine._die_with_parent)
         self.processes.append(process)
@@ -164,6 +166,27 @@ class PanelSession(zeq_wine.WineSession):
         found = [c for c in window.controls if c.text == text]
         check(found, f"no control {text!r} in {[c.text for c in window.controls]}")
         return found[0]
+
+    def region_mean(self, screenshot, rect):
+        """The mean brightness (0 black to 1 white) of a screen rectangle in a screenshot."""
+        left, top, right, bottom = rect
+        result = zeq_wine._bounded(["convert", str(screenshot), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                                    "-colorspace", "gray", "-format", "%[fx:mean]", "info:"], 30)
+        return float(result.stdout.decode())
+
+    def region_difference(self, first, second, rect=None):
+        """How many pixels of a screen rectangle differ between two images (a screenshot and
+        another screenshot, or a bitmap of the rectangle's size)."""
+        def part(image):
+            if rect is None or not str(image).endswith(".png"):
+                return [str(image)]
+            left, top, right, bottom = rect
+            return ["(", str(image), "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage", ")"]
+        result = zeq_wine._bounded(["compare", "-metric", "AE", "-fuzz", "3%", *part(first), *part(second), "null:"],
+                                   30, check_status=False)
+        words = result.stderr.decode().split()
+        check(words, f"compare could not compare {first} with {second}")
+        return int(float(words[0]))
 
     def click(self, x, y):
         zeq_wine._bounded(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], 15, env=self.env,

@@ -430,8 +430,11 @@ void handle_command(PanelWindow& window, WPARAM wparam) {
   if (window.field(place).kind() == sp2::FieldKind::list) {
     if (notification != LBN_SELCHANGE) return;
     LRESULT row = SendMessageW(window.view(place).control, LB_GETCURSEL, 0, 0);
-    window.model->selected_rows[place - 1] =
+    std::optional<std::size_t> selected =
         row >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(row)) : std::nullopt;
+    // A list may report a key that left the selection where it was (Up on the first row).
+    if (selected == window.model->selected_rows[place - 1]) return;
+    window.model->selected_rows[place - 1] = selected;
     window.end = conversation.selection_changed(place, window.list_key);
   } else if (notification == BN_CLICKED) {
     window.end = conversation.clicked(place);

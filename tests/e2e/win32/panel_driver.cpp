@@ -8,7 +8,7 @@
 // PANEL is PSETUP, PSETACT, PSETPAI, PSETLNG or PSETRUN. The panel's definition is loaded, its
 // window opened and shown, the bitmap changes made, and PSETUP's list DIR filled as the versions
 // list fills it (N rows of installations, 2 by default, behind a copy of the first; ICON-F2
-// hidden). Then it prints "ready" and converses, N times (1 by default), printing after each
+// hidden; without --bitmap, the first row's runtime and country pictures). Then it prints "ready" and converses, N times (1 by default), printing after each
 //   key CODE field NAME [data FIELD-DATA]
 // with the field name up to its first blank. BOX is one of the installer's four message boxes
 // ("cd-error", "cancel", "repeat", "closing"); the reply code is printed as "reply C".
@@ -170,6 +170,11 @@ int wmain(int argc, wchar_t** argv) {
   toolkit.call(zeq::toolkit_op::open_window, window.bytes());
   toolkit.call(zeq::toolkit_op::show_window, null.bytes());
 
+  // The main window shows the pictures of the selected row: the first sample row's runtime and country.
+  if (panel == zeq::Panel::psetup && bitmaps.empty()) {
+    bitmaps.push_back({2, "cd_mf.bmp", "1/214"});
+    bitmaps.push_back({3, "cd_por.bmp", "1/124"});
+  }
   auto field_block = std::make_unique<zeq::FieldBlock>();
   for (const BitmapChange& change : bitmaps) {
     field_block->prepare_get(change.id, zeq::FieldBlock::panel_capacity);

@@ -115,10 +115,16 @@ consteval auto encode() {
 
 namespace zeq::literals {
 
+namespace detail_literals {
+// One object per literal with static storage, so that a view of it never dangles.
+template <cp1252::detail::Utf8Source Source>
+inline constexpr auto encoded = cp1252::encode<Source>();
+}  // namespace detail_literals
+
 // "Não foi encontrado"_w is the Windows-1252 text of the literal, fixed at compile time.
 template <cp1252::detail::Utf8Source Source>
-consteval auto operator""_w() {
-  return cp1252::encode<Source>();
+consteval const auto& operator""_w() {
+  return detail_literals::encoded<Source>;
 }
 
 }  // namespace zeq::literals

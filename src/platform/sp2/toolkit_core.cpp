@@ -71,11 +71,13 @@ void write(const PanelModel& panel, const std::vector<std::optional<std::size_t>
     const Field& list = panel.fields[place - 1];
     auto length = static_cast<std::size_t>(list.row_length);
     if (at >= data.size()) break;
-    std::optional<std::size_t> row = place - 1 < selection.size() ? selection[place - 1] : std::nullopt;
     std::vector<std::string> rows = list.rows();
-    if (row && *row < rows.size()) {
+    // No selection reads as a row past the end.
+    std::size_t row = rows.size();
+    if (place - 1 < selection.size() && selection[place - 1].has_value()) row = *selection[place - 1];
+    if (row < rows.size()) {
       std::size_t n = std::min(length, data.size() - at);
-      std::copy_n(rows[*row].begin(), n, data.begin() + static_cast<std::ptrdiff_t>(at));
+      std::copy_n(rows[row].begin(), n, data.begin() + static_cast<std::ptrdiff_t>(at));
     }
     at += length;
   }

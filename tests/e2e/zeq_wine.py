@@ -39,6 +39,10 @@ from pathlib import Path
 REPOSITORY = Path(__file__).resolve().parents[2]
 SKIPPED = 77
 
+# setup.exe is a 32-bit program on a 32-bit Windows: with the 64-bit Wine installed beside the
+# 32-bit one, a new prefix would otherwise be a 64-bit Windows.
+WINE_ARCHITECTURE = "win32"
+
 # No prompts for the .NET and HTML engines; no menu entries or file associations on the host.
 DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
 
@@ -147,6 +151,7 @@ def wine_environment(prefix, display):
     env = dict(os.environ)
     env.update({
         "WINEPREFIX": str(prefix),
+        "WINEARCH": WINE_ARCHITECTURE,
         "WINEDEBUG": "-all",
         "WINEDLLOVERRIDES": DLL_OVERRIDES,
         "DISPLAY": display,
@@ -182,7 +187,7 @@ def make_template(fresh=False):
     template = template_path()
     marker = template / "zeq-template"
     template.parent.mkdir(parents=True, exist_ok=True)
-    version = _wine_version()
+    version = f"{_wine_version()} {WINE_ARCHITECTURE}"
     with open(template.parent / "wine-template.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not fresh and marker.exists() and marker.read_text() == version:

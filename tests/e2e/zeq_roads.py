@@ -1,0 +1,795 @@
+"""Roads through the installer under Wine, shared by the end-to-end tests, the demo and the
+screenshots of the documentation.
+
+A road is what a user does: start setup.exe from D:\\autorun\\bin of the full sample CD, pick the
+component, the country and the runtime by keys (Alt+P, Alt+P, Alt+M) or by clicks on the icons,
+type the folder into "Indique Directório Instalação", and answer the closing message "Fim da
+Instalação". The helpers wait for each window, keep a screenshot of it, and afterwards read what
+the run left: the files of the archives, the runtime folder, the registry files byte for byte,
+the registered controls and the marker of the configuration batch.
+
+    python3 tests/e2e/zeq_roads.py demo [--keys]    the demo (scripts/demo)
+    python3 tests/e2e/zeq_roads.py screenshots DIR  the windows of the typical road as PNGs
+"""
+
+import argparse
+import dataclasses
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+from zeq_wine import (REPOSITORY, Skip, TestFailure, WineSession, _bounded, _die_with_parent,  # noqa: E402
+                      check, log, make_template, wine_environment, windows_build_dir)
+
+MAIN_TITLE = "ZEQ-Software (Setup)"
+FOLDER_TITLE = "Indique Directório Instalação"
+CLOSING_TITLE = "Fim da Instalação"
+CANCEL_TITLE = "Cancelamento da Instalação"
+REPEAT_TITLE = "Não indicou directório de Instalação"
+ERROR_TITLE = "ZEQ-Software      Erro de Instalação"
+PROGRESS_TITLE = "A instalar ZEQ-Software"
+MESSAGE_BOX_CLASS = "#32770"
+
+TYPICAL_FOLDER = r"c:\usr\zeq"
+CD_FOLDER_OF = {"0": "portugal", "1": "angola", "2": "mocambiq", "3": "guine"}
+ARCHIVE_TYPE_OF = {"mf": "in@", "rm": "co@"}
+
+# Every panel window has the same title; the fields on it tell which one it is.
+PANEL_FIELDS = {
+    "PSETACT": ("ICON-POS", "ICON-APL", "ICON-RUN"),
+    "PSETPAI": ("ICON-POR", "ICON-ANG", "ICON-MOC", "ICON-GUI"),
+    "PSETLNG": ("ICON-VER", "ICON-MF", "ICON-RM"),
+    "PSETRUN": ("ICON-MF", "ICON-RM"),
+}
+PANEL_NAMES = {
+    "PSETUP": "main window",
+    "PSETACT": "component window",
+    "PSETPAI": "country window",
+    "PSETLNG": "language window",
+    "PSETRUN": "runtime window",
+}
+
+
+def closing_text(folder, component="pos"):
+    lead = 'Deve executar "Rodez" na Pasta "' if component == "pos" else 'Deve executar "Zeq" na Pasta "'
+    return f'{lead}{folder}" para configurar Instalação.'
+
+
+def registry_record(folder, version="06.400", pos=True):
+    """One 80-byte line of a registry file, as the installer writes it."""
+    entry = folder.encode("cp1252")
+    check(len(entry) <= 69, f"{folder!r} does not fit a registry line")
+    return version.encode("ascii") + entry.ljust(69, b" ") + (b"pos" if pos else b"   ") + b"\r\n"
+
+
+BLANK_RECORD = b" " * 78 + b"\r\n"
+
+
+def list_row(folder, runtime, version, pos):
+    """A row of the versions list: folder (40), blank, "X" for a point of sale, two blanks, the
+    runtime's name, the version as " 6.400"."""
+    name = "MfCobol" if runtime == "mf" else "RmCobol"
+    shown = version.lstrip("0").rjust(6) if version.startswith("0") else version
+    return f"{folder[:40]:<40} {'X' if pos else ' '}  {name}{shown}"
+
+
+def component_archives(component, runtime, digit, version="640"):
+    """The archives of a component in the order the installer extracts them."""
+    kind = ARCHIVE_TYPE_OF[runtime]
+    first = f"pos{version}_1.{kind}" if component == "pos" else f"zeq{version}_1.{kind}"
+    names = [first, f"zeq{version}_2.{kind}", f"zeq{version}_3.{kind}", f"emp0{version}{digit}.{kind}"]
+    if component == "pos":
+        names += [f"pos0{version}{digit}.{kind[0]}1@", f"fac0{version}{digit}.{kind[0]}1@",
+                  f"fac0{version}{digit}.{kind[0]}2@", f"fac0{version}{digit}.{kind[0]}3@"]
+    return names
+
+
+def runtime_archives(runtime):
+    return ([] if runtime == "rm" else [f"zeqexe{runtime}.ex@"]) + [f"zeqexe{runtime}.co@"]
+
+
+# ------------------------------------------------------------------------------------------------
+# The sample CD
+
+def cd_parts_dir():
+    return windows_build_dir() / "cd-parts"
+
+
+def make_full_cd(wine, folder=None, damage=None):
+    """The full sample CD (every edition, runtime archives, stand-ins) in the test's folder."""
+    parts = cd_parts_dir()
+    if not (parts / "comdlg32.ocx").is_file():
+        raise Skip(f"the sample CD's parts are not built in {parts} (target cd_parts)")
+    folder = Path(folder or wine.folder / "cd")
+    command = [sys.executable, str(REPOSITORY / "tools" / "sample_cd" / "make_sample_cd.py"),
+               "--setup", str(wine.setup_exe), "--parts", str(parts), "--out", str(folder)]
+    if damage:
+        command += ["--damage", damage]
+    result = _bounded(command, 180, check_status=False)
+    if result.returncode != 0:
+        raise RuntimeError(f"make_sample_cd.py failed: {result.stderr.decode(errors='replace')}")
+    log(result.stdout.decode().strip())
+    return folder
+
+
+def archive_entries(path):
+    """The files of a zip archive: name (as extracted, "/" separated) to bytes."""
+    with zipfile.ZipFile(path) as archive:
+        return {info.filename: archive.read(info) for info in archive.infolist() if not info.is_dir()}
+
+
+# ------------------------------------------------------------------------------------------------
+# Windows on screen
+
+def panel_of(window):
+    """The panel a window of the installer shows, from its fields; None for any other window."""
+    if window.title != MAIN_TITLE or window.class_name == MESSAGE_BOX_CLASS:
+        return None
+    if any(c.class_name.lower() == "listbox" for c in window.controls):
+        return "PSETUP"
+    names = set(window.texts("Button"))
+    for panel in ("PSETACT", "PSETPAI", "PSETLNG", "PSETRUN"):
+        if all(field in names for field in PANEL_FIELDS[panel]):
+            return panel
+    return None
+
+
+def control_named(window, text, class_name=None):
+    for control in window.controls:
+        if control.text.replace("&", "") == text and (class_name is None or
+                                                     control.class_name.lower() == class_name.lower()):
+            return control
+    raise TestFailure(f"{window.title!r} has no control {text!r}; it has "
+                      f"{[(c.class_name, c.text) for c in window.controls]}")
+
+
+def message_text(window):
+    return "\n".join(t for t in window.texts("Static") if t)
+
+
+class Road:
+    """One run of setup.exe, walked like a user: waits, screenshots, keys and clicks."""
+
+    def __init__(self, wine, shots=None, shot_names=None):
+        self.wine = wine
+        self.shots = Path(shots) if shots else None  # cropped screenshots kept here as well
+        self.shot_names = shot_names or {}
+        self.seen = []  # labels of the windows met, in order
+        self.process = None
+
+    # -- starting ---------------------------------------------------------------------------------
+
+    def start_from_cd(self, cd, stderr_path=None, extra_env=None):
+        """setup.exe from D:\\autorun\\bin of `cd`, mapped as drive D:."""
+        self.wine.map_drive("d", cd)
+        return self.start_in(Path(cd) / "autorun" / "bin", stderr_path, extra_env)
+
+    def start_in(self, folder, stderr_path=None, extra_env=None, first_title=MAIN_TITLE):
+        """setup.exe of that host folder (inside a drive of the prefix) with it as current folder."""
+        env = dict(self.wine.env, **(extra_env or {}))
+        stderr = open(stderr_path, "ab") if stderr_path else self.wine.log_file
+        self.process = subprocess.Popen(["wine", "setup.exe"], cwd=str(folder), env=env,
+                                        stdout=self.wine.log_file, stderr=stderr,
+                                        preexec_fn=_die_with_parent)
+        if stderr_path:
+            stderr.close()
+        self.wine.processes.append(self.process)
+        self.wine.setup_process = self.process
+        # wintext.exe started while setup.exe makes its first window can wait until setup.exe
+        # ends: the first look at the screen is through X.
+        self.wine.wait_window(first_title, timeout=60, process=self.process)
+        return self.process
+
+    # -- reading the screen -----------------------------------------------------------------------
+
+    def setup_windows(self):
+        """The visible top-level windows of setup.exe (and of programs it started), with the
+        foreground window's handle."""
+        windows = self.wine.windows()
+        return windows, self.wine.focus[0]
+
+    def wait_for(self, describe, find, timeout=60, allow_end=False):
+        """Polls the windows until `find(windows, foreground)` gives something; fails at once on
+        the installer's error message or when setup.exe ends."""
+        deadline = time.monotonic() + timeout
+        while True:
+            windows, foreground = self.setup_windows()
+            found = find(windows, foreground)
+            if found:
+                return found
+            errors = [w for w in windows if w.title == ERROR_TITLE and describe != ERROR_TITLE]
+            if errors:
+                self.screenshot("unexpected error")
+                raise TestFailure(f"waiting for {describe}, the installer said: {message_text(errors[0])!r}")
+            if self.process is not None and self.process.poll() is not None and not allow_end:
+                raise TestFailure(f"setup.exe ended (exit code {self.process.returncode}) before {describe}; "
+                                  f"on screen: {[w.title for w in windows]}")
+            if time.monotonic() > deadline:
+                self.screenshot(f"no {describe}")
+                raise TestFailure(f"no {describe} within {timeout} s; on screen: "
+                                  f"{[(w.title, panel_of(w)) for w in windows]}")
+            time.sleep(0.3)
+
+    def wait_panel(self, panel, timeout=60, shot=True):
+        """The panel's window once it is the window waiting for the user."""
+        def find(windows, foreground):
+            for w in windows:
+                if w.handle == foreground and w.enabled and panel_of(w) == panel:
+                    return w
+            return None
+        window = self.wait_for(f"the {PANEL_NAMES[panel]} ({panel})", find, timeout)
+        if shot:
+            window = self.settle(window)
+            self.screenshot(PANEL_NAMES[panel], window)
+        return window
+
+    def wait_titled(self, title, timeout=60, class_name=None, shot=None):
+        def find(windows, foreground):
+            for w in windows:
+                if w.title == title and (class_name is None or w.class_name == class_name):
+                    return w
+            return None
+        window = self.wait_for(repr(title), find, timeout)
+        window = self.settle(window)
+        if shot:
+            self.screenshot(shot, window)
+        return window
+
+    def settle(self, window):
+        """Lets the window finish drawing; returns it as listed again."""
+        time.sleep(0.6)
+        windows, _ = self.setup_windows()
+        for w in windows:
+            if w.handle == window.handle:
+                return w
+        return window
+
+    def screenshot(self, label, window=None):
+        """The whole screen in the test's folder; with `shots`, also the installer's windows
+        cropped, under the name `shot_names` gives the label."""
+        path = self.wine.screenshot(label)
+        self.seen.append(label)
+        if self.shots and label in self.shot_names:
+            self.shots.mkdir(parents=True, exist_ok=True)
+            target = self.shots / self.shot_names[label]
+            crop_to_windows(path, target, self.crop_rect(window))
+            log(f"kept {target}")
+        return path
+
+    def crop_rect(self, window):
+        windows, _ = self.setup_windows()
+        if window is None:
+            return None
+        rects = [window.rect]
+        # A dialog or message box is shown over its owner: keep both in the picture.
+        if window.title != MAIN_TITLE:
+            rects += [w.rect for w in windows if w.pid == window.pid and w.title == MAIN_TITLE and w.visible]
+        left = max(0, min(r[0] for r in rects))
+        top = max(0, min(r[1] for r in rects))
+        right = max(r[2] for r in rects)
+        bottom = max(r[3] for r in rects)
+        return left, top, right, bottom
+
+    # -- acting -----------------------------------------------------------------------------------
+
+    def x_window_of(self, window):
+        """The X window that shows a Windows window (found by title and position)."""
+        for xid in self.wine.x_windows(window.title):
+            geometry = _bounded(["xdotool", "getwindowgeometry", "--shell", xid], 15, env=self.wine.env,
+                                check_status=False).stdout.decode()
+            values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            if (int(values.get("X", -1)), int(values.get("Y", -1))) == tuple(window.rect[:2]):
+                return xid
+        found = self.wine.x_windows(window.title)
+        if found:
+            return found[-1]
+        raise TestFailure(f"no X window for {window.title!r} at {window.rect[:2]}")
+
+    def key(self, window, *keys):
+        self.wine.key(self.x_window_of(window), *keys)
+
+    def type_text(self, text):
+        """Types into the window that has the keyboard, as the keyboard does it (XTEST): keys sent
+        to a window lose their Shift (":" arrives as ";")."""
+        _bounded(["xdotool", "type", "--delay", "30", text], 60, env=self.wine.env, check_status=False)
+
+    def click(self, control):
+        """A left click in the middle of a control, as the mouse does it."""
+        left, top, right, bottom = control.rect
+        x, y = (left + right) // 2, (top + bottom) // 2
+        _bounded(["xdotool", "mousemove", "--sync", str(x), str(y)], 15, env=self.wine.env, check_status=False)
+        time.sleep(0.2)
+        _bounded(["xdotool", "click", "1"], 15, env=self.wine.env, check_status=False)
+
+    def click_named(self, window, text, class_name=None):
+        self.click(control_named(window, text, class_name))
+
+    # -- the steps of the roads -------------------------------------------------------------------
+
+    def choose(self, panel, field, alt_key, by_click, shot=True):
+        """In `panel`, chooses `field` by its Alt key or by a click on its icon."""
+        window = self.wait_panel(panel, shot=shot)
+        if by_click:
+            self.click_named(window, field, "Button")
+        else:
+            self.key(window, alt_key)
+        return window
+
+    def wizard_to_folder_dialog(self, by_click=False, component=("ICON-POS", "alt+p"),
+                                country=("ICON-POR", "alt+p"), runtime=("ICON-MF", "alt+m")):
+        """Component, country and language windows; returns the folder dialog."""
+        self.choose("PSETACT", *component, by_click)
+        self.choose("PSETPAI", *country, by_click)
+        self.choose("PSETLNG", *runtime, by_click)
+        return self.wait_folder_dialog()
+
+    def wait_folder_dialog(self, timeout=120):
+        return self.wait_titled(FOLDER_TITLE, timeout, shot="folder dialog")
+
+    def folder_in_dialog(self, dialog):
+        edits = [c for c in dialog.controls if c.class_name.lower() == "edit"]
+        check(edits, f"the folder dialog has no edit box: {[c.class_name for c in dialog.controls]}")
+        return edits[0].text
+
+    def type_folder(self, dialog, folder, by_click=False):
+        """Replaces the dialog's folder by `folder` and confirms it with Enter or the OK button."""
+        xid = self.x_window_of(dialog)
+        edit = [c for c in dialog.controls if c.class_name.lower() == "edit"][0]
+        if by_click:
+            self.click(edit)
+        self.wine.key(xid, "End", "shift+Home", "BackSpace")
+        self.type_text(folder)
+        deadline = time.monotonic() + 10
+        while True:
+            dialog = self.settle(dialog)
+            typed = self.folder_in_dialog(dialog)
+            if typed == folder:
+                break
+            if time.monotonic() > deadline:
+                raise TestFailure(f"typed {folder!r} into the folder dialog, it shows {typed!r}")
+        self.screenshot("folder typed", dialog)
+        if by_click:
+            self.click_named(dialog, "OK", "Button")
+        else:
+            self.wine.key(xid, "Return")
+
+    def watch_progress(self, until_title, timeout=150, shot=True):
+        """Waits for the window titled `until_title` (or the end of setup.exe when it is None),
+        keeping a screenshot of the first progress window seen on the way."""
+        deadline = time.monotonic() + timeout
+        shot_taken = not shot
+        while True:
+            windows, _ = self.setup_windows()
+            if not shot_taken:
+                progress = [w for w in windows if w.title == PROGRESS_TITLE and w.class_name != MESSAGE_BOX_CLASS]
+                if progress:
+                    self.screenshot("progress window", progress[0])
+                    shot_taken = True
+            if until_title:
+                found = [w for w in windows if w.title == until_title]
+                if found:
+                    return self.settle(found[0])
+            errors = [w for w in windows if w.title == ERROR_TITLE and until_title != ERROR_TITLE]
+            if errors:
+                self.screenshot("unexpected error")
+                raise TestFailure(f"the installer said: {message_text(errors[0])!r}")
+            if self.process.poll() is not None:
+                if until_title is None:
+                    return None
+                raise TestFailure(f"setup.exe ended (exit code {self.process.returncode}) without a window "
+                                  f"titled {until_title!r}")
+            if time.monotonic() > deadline:
+                self.screenshot("still installing")
+                raise TestFailure(f"no window titled {until_title!r} within {timeout} s; on screen: "
+                                  f"{[w.title for w in windows]}")
+            time.sleep(0.2)
+
+    def closing_message(self, timeout=150):
+        """The closing message box, once every other window of the installer is gone."""
+        box = self.watch_progress(CLOSING_TITLE, timeout)
+        self.screenshot("closing message", box)
+        return box
+
+    def answer_box(self, box, button):
+        """Answers a message box with a click on its button named `button` ("Yes", "No", "OK")."""
+        self.click_named(box, button, "Button")
+
+    def windows_of_setup(self, pid):
+        windows, _ = self.setup_windows()
+        return [w for w in windows if w.pid == pid]
+
+    def wait_end(self, timeout=60):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.screenshot("still running")
+            raise TestFailure(f"setup.exe was still running {timeout} s after its last window; on screen: "
+                              f"{[w.title for w in self.setup_windows()[0]]}") from None
+
+
+def crop_to_windows(screen_png, target, rect):
+    if rect is None:
+        shutil.copyfile(screen_png, target)
+        return
+    left, top, right, bottom = rect
+    _bounded(["convert", str(screen_png), "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
+              "-strip", str(target)], 30)
+
+
+def region_pixels(screen_png, rect):
+    """The RGB bytes of a rectangle of a screenshot."""
+    left, top, right, bottom = rect
+    return _bounded(["convert", str(screen_png), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                     "+repage", "rgb:-"], 30).stdout
+
+
+# ------------------------------------------------------------------------------------------------
+# What the run left
+
+def host_file(wine, windows_path):
+    """The host path of a Windows path, each name matched without regard to case as Windows
+    does (C:\\ZEQEXEmf is the folder the installer made as c:\\zeqexemf)."""
+    drive, _, rest = windows_path.partition(":")
+    path = (wine.prefix / "dosdevices" / f"{drive.lower()}:").resolve()
+    for name in (part for part in re.split(r"[\\/]", rest) if part):
+        candidate = path / name
+        if not candidate.exists() and path.is_dir():
+            matches = [entry for entry in path.iterdir() if entry.name.lower() == name.lower()]
+            if matches:
+                candidate = matches[0]
+        path = candidate
+    return path
+
+
+def registry_file(wine, runtime):
+    path = host_file(wine, f"c:\\zeqexe{runtime}\\zeqinst.dir")
+    return path.read_bytes() if path.is_file() else None
+
+
+def seed_registry_file(wine, runtime, records):
+    path = host_file(wine, f"c:\\zeqexe{runtime}")
+    path.mkdir(parents=True, exist_ok=True)
+    (path / "zeqinst.dir").write_bytes(b"".join(records))
+
+
+def registered_controls(wine):
+    """Every value under HKLM\\Software\\ZeqSample\\Controls: {control: {name: data}}."""
+    result = wine.wine("reg", "query", r"HKLM\Software\ZeqSample\Controls", "/s")
+    controls, current = {}, None
+    for line in result.stdout.decode("utf-8", errors="replace").splitlines():
+        line = line.rstrip("\r")
+        key = re.match(r"^HKEY_LOCAL_MACHINE\\Software\\ZeqSample\\Controls\\(.+)$", line, re.IGNORECASE)
+        if key:
+            current = controls.setdefault(key.group(1), {})
+            continue
+        value = re.match(r"^\s{4}(.*?)\s{4}(REG_[A-Z_]+)\s{4}(.*)$", line)
+        if value and current is not None:
+            data = value.group(3)
+            current[value.group(1)] = int(data, 16) if value.group(2) == "REG_DWORD" else data
+    return controls
+
+
+def expected_controls(runtime="mf", system=r"C:\windows\system32"):
+    """The controls' marks after one installation on a machine that had neither in its system
+    folder: comdlg32.ocx is registered there twice, mvzipunz.ocx once, each ZEQEXE copy once."""
+    zeqexe = f"C:\\ZEQEXE{runtime}"
+    return {
+        "comdlg32.ocx": {f"{system}\\comdlg32.ocx": 2, f"{zeqexe}\\comdlg32.ocx": 1, "Count": 3,
+                         "Path": f"{zeqexe}\\comdlg32.ocx"},
+        "mvzipunz.ocx": {f"{system}\\mvzipunz.ocx": 1, f"{zeqexe}\\mvzipunz.ocx": 1, "Count": 2,
+                         "Path": f"{zeqexe}\\mvzipunz.ocx"},
+    }
+
+
+def lower_keys(mapping):
+    return {k.lower(): v.lower() if isinstance(v, str) else v for k, v in mapping.items()}
+
+
+def check_same_bytes(actual_path, expected, what):
+    check(actual_path.is_file(), f"{what}: {actual_path} is missing")
+    data = actual_path.read_bytes()
+    check(data == expected, f"{what}: {actual_path} differs from its source ({len(data)} bytes, "
+                            f"expected {len(expected)})")
+
+
+def check_runtime(wine, cd, runtime="mf"):
+    """The runtime folder: the runtime archives' files, the toolkit libraries' second names,
+    msvcrt.dll, unzip.exe and msvbvm50.dll; the two controls in the system folder and their
+    registration. Returns the runtime folder's listing."""
+    cd = Path(cd)
+    for archive in runtime_archives(runtime):
+        for name, data in archive_entries(cd / "runtimes" / archive).items():
+            check_same_bytes(host_file(wine, "c:\\" + name.replace("/", "\\")), data, f"{archive} in c:\\")
+    folder = host_file(wine, f"c:\\zeqexe{runtime}")
+    bin_folder = cd / "autorun" / "bin"
+    copies = {
+        "HJXIMA32.DLL": folder / "SP2IMA32.DLL",
+        "HJXTVW32.DLL": folder / "SP2TVW32.DLL",
+        "HJXOCX32.DLL": folder / "SP2OCX32.DLL",
+        "msvcrt.dll": host_file(wine, r"C:\windows\system32\msvcrt.dll"),
+        "unzip.exe": cd / "utils" / "unzip.exe",
+        "msvbvm50.dll": bin_folder / "msvbvm50.dll",
+    }
+    for name, source in copies.items():
+        check_same_bytes(folder / name, source.read_bytes(), f"the runtime folder's {name}")
+    for control in ("comdlg32.ocx", "mvzipunz.ocx"):
+        check_same_bytes(host_file(wine, f"C:\\windows\\system32\\{control}"), (bin_folder / control).read_bytes(),
+                         f"{control} in the system folder")
+        check_same_bytes(host_file(wine, f"C:\\ZEQEXE{runtime}\\{control}"), (bin_folder / control).read_bytes(),
+                         f"{control} in the ZEQEXE folder")
+    marks = registered_controls(wine)
+    expected = expected_controls(runtime)
+    for control, values in expected.items():
+        check(lower_keys(marks.get(control, {})) == lower_keys(values),
+              f"{control} registered as {marks.get(control)}, expected {values}")
+    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*"))
+
+
+def check_component(wine, cd, folder, component="pos", runtime="mf", digit="0"):
+    """The install folder: every file of the component's archives, byte for byte, and the
+    documents copied from the edition's CD folder. Returns the folder's listing."""
+    source = Path(cd) / CD_FOLDER_OF[digit] / runtime / "640"
+    target = host_file(wine, folder)
+    check(target.is_dir(), f"the install folder {folder} ({target}) was not created")
+    expected = {}
+    for archive in component_archives(component, runtime, digit):
+        entries = archive_entries(source / archive)
+        check(f"programas/{archive}.txt" in entries, f"{archive} carries no programas/{archive}.txt")
+        expected.update(entries)
+    documents = ["ZEQROT.TXT", f"emp0640{digit}.doc", f"pos0640{digit}.doc" if component == "pos" else "zeq640.doc"]
+    for name in documents:
+        expected[name] = (source / name).read_bytes()
+    for name, data in expected.items():
+        check_same_bytes(target.joinpath(*name.split("/")), data, f"{name} in {folder}")
+    return sorted(str(p.relative_to(target)) for p in target.rglob("*") if p.is_file())
+
+
+def check_registry_line(wine, runtime, expected):
+    data = registry_file(wine, runtime)
+    check(data == expected, f"c:\\zeqexe{runtime}\\zeqinst.dir holds {data!r}, expected {expected!r}")
+
+
+def check_closing_box(road, box, folder, component="pos"):
+    text = message_text(box)
+    check(text == closing_text(folder, component), f"the closing message says {text!r}, expected "
+                                                    f"{closing_text(folder, component)!r}")
+    check(box.class_name == MESSAGE_BOX_CLASS, f"the closing message is a {box.class_name} window")
+    others = [(w.title, panel_of(w)) for w in road.windows_of_setup(box.pid) if w.handle != box.handle]
+    check(others == [], f"windows of the installer are still open beside the closing message: {others}")
+
+
+def answer_closing_message(road, box, by_click=False):
+    if by_click:
+        road.click_named(box, "OK", "Button")
+    else:
+        road.key(box, "Return")
+    road.wait_end(30)
+
+
+# ------------------------------------------------------------------------------------------------
+# The typical road
+
+TYPICAL_SHOTS = {
+    "component window": "01-component-window.png",
+    "country window": "02-country-window.png",
+    "language window": "03-language-window.png",
+    "folder dialog": "04-folder-dialog.png",
+    "folder typed": "05-folder-typed.png",
+    "progress window": "06-progress-window.png",
+    "closing message": "07-closing-message.png",
+}
+
+
+def typical_road(road, cd, by_click=False, folder=TYPICAL_FOLDER):
+    """From the component window to the answered closing message; checks what the user sees on
+    the way. Returns the closing message box as it was listed."""
+    road.start_from_cd(cd)
+    dialog = road.wizard_to_folder_dialog(by_click)
+    initial = road.folder_in_dialog(dialog)
+    check(initial == TYPICAL_FOLDER, f"the folder dialog starts at {initial!r}, expected {TYPICAL_FOLDER!r}")
+    road.type_folder(dialog, folder, by_click)
+    box = road.closing_message()
+    check_closing_box(road, box, folder)
+    answer_closing_message(road, box, by_click)
+    return box
+
+
+def check_typical_result(wine, cd, folder=TYPICAL_FOLDER):
+    listing = check_component(wine, cd, folder)
+    runtime_listing = check_runtime(wine, cd)
+    check_registry_line(wine, "mf", registry_record(folder))
+    check(registry_file(wine, "rm") is None, "an rm registry file was written")
+    check(not host_file(wine, folder + r"\zeqmark.txt").exists(), "rodez.bat ran for a lower-case folder")
+    return listing, runtime_listing
+
+
+# ------------------------------------------------------------------------------------------------
+# The demo and the documentation's screenshots
+
+class DisplaySession(WineSession):
+    """A session on the user's own display: no Xvfb of ours."""
+
+    def open(self, programs):
+        build = windows_build_dir()
+        self.setup_exe = build / "setup.exe"
+        self.wintext_exe = build / "wintext.exe"
+        for name in programs:
+            if not (build / name).is_file():
+                raise Skip(f"{build / name} is not built")
+        template = make_template()
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        _bounded(["cp", "-a", "--reflink=auto", str(template), str(self.prefix)], 120)
+        self.env = wine_environment(self.prefix, os.environ["DISPLAY"])
+        tools = self.drive_c / "zeq-test"
+        tools.mkdir(parents=True, exist_ok=True)
+        for name in programs:
+            if name != "setup.exe":
+                shutil.copy2(build / name, tools / name)
+
+
+def open_session(folder, on_display):
+    folder.mkdir(parents=True, exist_ok=True)
+    session = (DisplaySession if on_display else WineSession)("demo", folder)
+    session.open(("setup.exe", "wintext.exe"))
+    return session
+
+
+def describe_installation(wine, out=print):
+    """What the run left, in words: the registry files, each recorded folder, the runtime
+    folders and the registered controls."""
+    out("")
+    found = False
+    for runtime in ("mf", "rm"):
+        data = registry_file(wine, runtime)
+        if data is None:
+            continue
+        found = True
+        out(f"Registry file c:\\zeqexe{runtime}\\zeqinst.dir ({len(data)} bytes):")
+        for start in range(0, len(data), 80):
+            record = data[start:start + 80]
+            out(f"  {record.decode('cp1252', errors='replace').rstrip(chr(13) + chr(10))!r}")
+        for start in range(0, len(data), 80):
+            record = data[start:start + 80]
+            folder = record[6:75].decode("cp1252", errors="replace").rstrip()
+            if not folder:
+                continue
+            host = host_file(wine, folder)
+            files = sorted(str(p.relative_to(host)) for p in host.rglob("*") if p.is_file()) if host.is_dir() else []
+            out(f"Installed in {folder} ({host}): {len(files)} files")
+            for name in files:
+                out(f"  {name}")
+            marker = host / "zeqmark.txt"
+            if marker.is_file():
+                out(f"  the configuration batch left zeqmark.txt: {marker.read_bytes()!r}")
+    if not found:
+        out("No registry file was written (no installation of the point of sale or the application).")
+    for runtime in ("mf", "rm"):
+        folder = host_file(wine, f"c:\\zeqexe{runtime}")
+        if folder.is_dir():
+            names = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
+            out(f"Runtime folder c:\\zeqexe{runtime} ({folder}): {len(names)} files")
+            for name in names:
+                out(f"  {name}")
+    controls = registered_controls(wine)
+    out("Registered controls (HKLM\\Software\\ZeqSample\\Controls):" if controls else "No control was registered.")
+    for control, values in sorted(controls.items()):
+        out(f"  {control}:")
+        for name, data in sorted(values.items()):
+            out(f"    {name} = {data}")
+
+
+def watch_user_run(road, timeout):
+    """The user drives; every new window of the installer gets a screenshot."""
+    seen = set()
+    deadline = time.monotonic() + timeout
+    while road.process.poll() is None:
+        if time.monotonic() > deadline:
+            log(f"setup.exe still running after {timeout} s: ending it")
+            return
+        windows, foreground = road.setup_windows()
+        for w in windows:
+            key = (w.handle, panel_of(w), w.title)
+            if key not in seen and w.title:
+                seen.add(key)
+                label = PANEL_NAMES.get(panel_of(w), w.title)
+                road.settle(w)
+                road.screenshot(label, w)
+        time.sleep(0.5)
+
+
+def demo(arguments):
+    parser = argparse.ArgumentParser(prog="zeq_roads.py demo")
+    parser.add_argument("--out", type=Path, default=REPOSITORY / "build" / "demo")
+    parser.add_argument("--xvfb", action="store_true", help="drive the typical road under Xvfb even with $DISPLAY")
+    parser.add_argument("--timeout", type=int, default=1800, help="seconds the user has on their display")
+    options = parser.parse_args(arguments)
+    on_display = bool(os.environ.get("DISPLAY")) and not options.xvfb
+    out = options.out.resolve()
+    os.environ.setdefault("ZEQ_E2E_OUT", str(out))
+    shots = out / "screenshots"
+    shutil.rmtree(shots, ignore_errors=True)
+    wine = open_session(out, on_display)
+    wine.folder = shots
+    shots.mkdir(parents=True)
+    status = 0
+    try:
+        cd = make_full_cd(wine, out / "cd")
+        road = Road(wine)
+        if on_display:
+            road.start_from_cd(cd)
+            print(f"""
+setup.exe is running from D:\\autorun\\bin (the sample CD {cd}) on your display {os.environ['DISPLAY']}.
+The typical road:
+  1. component window: Alt+P (point of sale)      2. country window: Alt+P (Portugal)
+  3. language window: Alt+M (MfCobol)             4. folder dialog: keep c:\\usr\\zeq, press Enter
+  5. the closing message "Fim da Instalação": press Enter.
+F3 or the exit icon leaves the installer. Waiting at most {options.timeout} s.
+""", flush=True)
+            watch_user_run(road, options.timeout)
+        else:
+            log("no $DISPLAY: walking the typical road under Xvfb")
+            typical_road(road, cd)
+            check_typical_result(wine, cd)
+        describe_installation(wine)
+        print(f"\nScreenshots: {shots}\nWine prefix: {wine.prefix} (C: is {wine.drive_c})")
+    except (TestFailure, Skip) as failure:
+        log(f"demo: {failure}")
+        status = 1
+    finally:
+        wine.close()
+    return status
+
+
+def screenshots(arguments):
+    """The typical road by keys under Xvfb, each window cropped into `folder`."""
+    parser = argparse.ArgumentParser(prog="zeq_roads.py screenshots")
+    parser.add_argument("folder", type=Path)
+    options = parser.parse_args(arguments)
+    target = options.folder.resolve()
+    work = REPOSITORY / "build" / "screenshots"
+    os.environ.setdefault("ZEQ_E2E_OUT", str(work))
+    shutil.rmtree(work / "session", ignore_errors=True)
+    wine = open_session(work / "session", on_display=False)
+    status = 0
+    try:
+        staging = work / "cropped"
+        shutil.rmtree(staging, ignore_errors=True)
+        cd = make_full_cd(wine, work / "cd")
+        road = Road(wine, shots=staging, shot_names=TYPICAL_SHOTS)
+        typical_road(road, cd)
+        check_typical_result(wine, cd)
+        missing = [name for label, name in TYPICAL_SHOTS.items() if not (staging / name).is_file()]
+        # The progress window may come and go between two looks at the screen.
+        check(set(missing) <= {TYPICAL_SHOTS["progress window"]}, f"no screenshot of {missing}")
+        target.mkdir(parents=True, exist_ok=True)
+        for old in target.glob("*.png"):
+            old.unlink()
+        for shot in sorted(staging.glob("*.png")):
+            shutil.copyfile(shot, target / shot.name)
+            log(f"{target / shot.name}")
+    except (TestFailure, Skip) as failure:
+        log(f"screenshots: {failure}")
+        status = 1
+    finally:
+        wine.close()
+    return status
+
+
+def main():
+    commands = {"demo": demo, "screenshots": screenshots}
+    if len(sys.argv) < 2 or sys.argv[1] not in commands:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return commands[sys.argv[1]](sys.argv[2:])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

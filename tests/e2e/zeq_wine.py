@@ -111,10 +111,10 @@ def _bounded(command, timeout, env=None, cwd=None, check_status=True, capture=Tr
 class Xvfb:
     """An X server of our own, on the display it chooses itself."""
 
-    def __init__(self, log_file):
+    def __init__(self, log_file, screen="1024x768x24"):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdout=log_file, stderr=log_file, preexec_fn=_die_with_parent)
         os.close(write_end)
@@ -147,11 +147,11 @@ class Xvfb:
                 self.process.wait(10)
 
 
-def wine_environment(prefix, display):
+def wine_environment(prefix, display, architecture=WINE_ARCHITECTURE):
     env = dict(os.environ)
     env.update({
         "WINEPREFIX": str(prefix),
-        "WINEARCH": WINE_ARCHITECTURE,
+        "WINEARCH": architecture,
         "WINEDEBUG": "-all",
         "WINEDLLOVERRIDES": DLL_OVERRIDES,
         "DISPLAY": display,
@@ -177,28 +177,30 @@ def _wine_version():
     return _bounded(["wine", "--version"], 60).stdout.decode().strip()
 
 
-def template_path():
-    return output_root() / "wine-template"
+def template_path(architecture=WINE_ARCHITECTURE):
+    name = "wine-template" if architecture == WINE_ARCHITECTURE else f"wine-template-{architecture}"
+    return output_root() / name
 
 
-def make_template(fresh=False):
+def make_template(fresh=False, architecture=WINE_ARCHITECTURE):
     """The prefix every test copies: made with `wineboot -i` under an X server of its own.
-    `fresh` makes it again even when a complete one is there (once per test run)."""
-    template = template_path()
+    `fresh` makes it again even when a complete one is there (once per test run); `architecture`
+    is WINEARCH ("win64" for a 64-bit Windows)."""
+    template = template_path(architecture)
     marker = template / "zeq-template"
     template.parent.mkdir(parents=True, exist_ok=True)
-    version = f"{_wine_version()} {WINE_ARCHITECTURE}"
-    with open(template.parent / "wine-template.lock", "w") as lock:
+    version = f"{_wine_version()} {architecture}"
+    with open(template.parent / f"{template.name}.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not fresh and marker.exists() and marker.read_text() == version:
             return template
         shutil.rmtree(template, ignore_errors=True)
         building = Path(tempfile.mkdtemp(prefix="wine-template.", dir=template.parent))
         prefix = building / "prefix"
-        log_path = template.parent / "wine-template.log"
+        log_path = template.parent / f"{template.name}.log"
         with open(log_path, "wb") as log_file:
             xvfb = Xvfb(log_file)
-            env = wine_environment(prefix, xvfb.display)
+            env = wine_environment(prefix, xvfb.display, architecture)
             Path(env["HOME"]).mkdir(parents=True, exist_ok=True)
             try:
                 log(f"making the Wine template prefix ({version})")
@@ -289,6 +291,10 @@ def _ere_escape(text):
 
 
 class WineSession:
+    # A subclass may run another Windows (WINEARCH) or a larger screen.
+    architecture = WINE_ARCHITECTURE
+    xvfb_screen = "1024x768x24"
+
     def __init__(self, name, folder):
         self.name = name
         self.folder = folder
@@ -308,11 +314,11 @@ class WineSession:
         for name in programs:
             if not (build / name).is_file():
                 raise Skip(f"{build / name} is not built (ZEQ_WINDOWS_BUILD_DIR={build})")
-        template = make_template()
+        template = make_template(architecture=self.architecture)
         shutil.rmtree(self.prefix, ignore_errors=True)
         _bounded(["cp", "-a", "--reflink=auto", str(template), str(self.prefix)], 120)
-        self.xvfb = Xvfb(self.log_file)
-        self.env = wine_environment(self.prefix, self.xvfb.display)
+        self.xvfb = Xvfb(self.log_file, self.xvfb_screen)
+        self.env = wine_environment(self.prefix, self.xvfb.display, self.architecture)
         tools = self.drive_c / "zeq-test"
         tools.mkdir(parents=True, exist_ok=True)
         for name in programs:

@@ -128,7 +128,6 @@ HFONT font_for(PanelWindow& window, std::int16_t id) {
 }
 
 void make_caption_font(PanelWindow& window) {
-  if (window.caption_font) DeleteObject(window.caption_font);
   const sp2::FontSpec* base = window.model->panel.font(window.model->panel.default_font_id);
   sp2::FontSpec spec = base ? *base : fallback_font();
   spec.flags = {};
@@ -313,8 +312,11 @@ std::wstring field_window_text(const sp2::Field& field) {
 
 // Every child in its place and font for the window's dpi.
 void lay_out(PanelWindow& window) {
-  for (auto& [id, font] : window.fonts) DeleteObject(font);
+  // The fonts of the old dpi go once no control uses them any more.
+  std::map<std::int16_t, HFONT> old_fonts = std::move(window.fonts);
   window.fonts.clear();
+  HFONT old_caption_font = window.caption_font;
+  window.caption_font = nullptr;
   make_caption_font(window);
   const sp2::PanelModel& panel = window.model->panel;
 
@@ -357,6 +359,8 @@ void lay_out(PanelWindow& window) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(view.control, nullptr, TRUE);
   }
+  for (auto& [id, font] : old_fonts) DeleteObject(font);
+  if (old_caption_font) DeleteObject(old_caption_font);
 }
 
 // Conversation ----------------------------------------------------------------------------------
@@ -614,7 +618,7 @@ void Sp2Screen::field_changed(sp2::Window& model, std::size_t place) {
   } else {
     load_field_bitmap(*window, place);
   }
-  lay_out(*window);
+  lay_out(*window);  // a caption that comes or goes changes the icon's room
   InvalidateRect(view.control, nullptr, TRUE);
   UpdateWindow(view.control);
 }

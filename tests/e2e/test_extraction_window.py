@@ -15,6 +15,7 @@ import sys
 import time
 import zipfile
 
+from zeq_roads import region_pixels
 from zeq_wine import (REPOSITORY, Skip, TestFailure, _die_with_parent, check, log, run_test,
                       windows_build_dir)
 
@@ -103,7 +104,7 @@ def check_progress(wine, archive_names):
     driver = Driver(wine, r"E:\grande.co@", r"C:\ZEQ", "--slow", "150", "--twice")
     listing = []
     window = wait_listed(wine, PROGRESS_TITLE, driver, listing=listing)
-    wine.screenshot("progress window")
+    first_shot = wine.screenshot("progress window")
     statics = window.texts("Static")
     check(statics[:1] == ["A extrair o arquivo grande.co@"], f"the progress window shows {statics}")
     check(any(c.class_name.lower() == "msctls_progress32" for c in window.controls),
@@ -113,14 +114,16 @@ def check_progress(wine, archive_names):
     check(not installer[0].enabled, f"the installer's window takes input under the progress window: {installer[0]}")
 
     # While the files are written the label follows them, and the window answers a message from
-    # another program within 2 s (window_answers.exe), so its thread is serving it. The second
-    # call's window may come after the loop ends.
+    # another program within 2 s (window_answers.exe), so its thread is serving it.
     expected = {name.replace("/", "\\") for name in archive_names}
-    seen, answers = [], []
+    seen, answers, second = [], [], None
     while driver.process.poll() is None:
         listed = [w for w in wine.windows() if w.title == PROGRESS_TITLE]
-        if not listed:
+        if listed and listed[0].handle != window.handle:
+            second = listed[0]
             break
+        if not listed:
+            continue
         labels = listed[0].texts("Static")
         if len(labels) >= 2 and labels[1]:
             check(labels[1] in expected, f"the progress window names {labels[1]!r}, not a file of the archive")
@@ -131,6 +134,15 @@ def check_progress(wine, archive_names):
     check(len(seen) >= 2, f"the progress window followed the files only as {seen}")
     check("no answer" not in answers and answers.count("answered") >= 2,
           f"asked while it worked, the progress window gave {answers}")
+
+    # The second archive's window looks like the first: same texts, same font.
+    check(second is not None, "no progress window for the second archive")
+    second_shot = wine.screenshot("progress window again")
+    check(second.texts("Static")[:1] == statics[:1], f"the second progress window shows {second.texts('Static')}")
+    label, label_again = window.controls[0].rect, second.controls[0].rect
+    check(label == label_again, f"the archive's label moved from {label} to {label_again}")
+    check(region_pixels(first_shot, label) == region_pixels(second_shot, label),
+          "the second progress window draws the archive's name unlike the first")
     code, out = driver.result()
     check((code, out) == (0, "action=UNZ code=0 owner=enabled\naction=UNZ code=0 owner=enabled"),
           f"extracting a sound archive twice gave {code}, {out!r}")

@@ -191,15 +191,17 @@ void ProgressWindow::change_dpi(int dpi, const RECT* suggested) {
     SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // The font outlives the window, for the next archive; each new window's labels are given it.
+  HFONT old_font = nullptr;
   if (!font_ || font_dpi_ != dpi) {
-    HFONT font = message_font(dpi);
-    for (HWND child : {archive_label_, file_label_}) {
-      SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    }
-    if (font_) DeleteObject(font_);
-    font_ = font;
+    old_font = font_;
+    font_ = message_font(dpi);
     font_dpi_ = dpi;
   }
+  for (HWND child : {archive_label_, file_label_}) {
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  }
+  if (old_font) DeleteObject(old_font);
   lay_out();
 }
 

@@ -486,14 +486,14 @@ class WineSession:
         return None
 
 
-def run_test(name, body, timeout=240, programs=("setup.exe", "wintext.exe")):
+def run_test(name, body, timeout=240, programs=("setup.exe", "wintext.exe"), session_class=WineSession):
     """Runs one test in a session of its own; exits 0 (passed), 1 (failed) or 77 (skipped).
     `programs` are the Windows build's programs it needs; all but setup.exe are copied to
-    C:\\zeq-test."""
+    C:\\zeq-test. `session_class` is called as `session_class(name, folder)`."""
     folder = output_root() / name
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
-    session = WineSession(name, folder)
+    session = session_class(name, folder)
 
     def out_of_time(signum, frame):
         raise TestFailure(f"the test took longer than {timeout} s")

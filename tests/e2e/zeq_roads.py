@@ -26,7 +26,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from zeq_wine import (REPOSITORY, Skip, TestFailure, WineSession, _bounded, _die_with_parent,  # noqa: E402
+from zeq_wine import (REPOSITORY, Skip, TestFailure, WineSession, _bounded, _die_with_parent, _unescape,  # noqa: E402
                       check, log, make_template, wine_environment, windows_build_dir)
 
 MAIN_TITLE = "ZEQ-Software (Setup)"
@@ -196,7 +196,7 @@ class Road:
         windows = self.wine.windows()
         return windows, self.wine.focus[0]
 
-    def wait_for(self, describe, find, timeout=60, allow_end=False):
+    def wait_for(self, describe, find, timeout=60, allow_end=False, forbid=()):
         """Polls the windows until `find(windows, foreground)` gives something; fails at once on
         the installer's error message or when setup.exe ends."""
         deadline = time.monotonic() + timeout
@@ -205,6 +205,10 @@ class Road:
             found = find(windows, foreground)
             if found:
                 return found
+            came = [w for w in windows if w.title in forbid]
+            if came:
+                self.screenshot("unexpected window", came[0])
+                raise TestFailure(f"waiting for {describe}, {came[0].title!r} came: {message_text(came[0])!r}")
             errors = [w for w in windows if w.title == ERROR_TITLE and describe != ERROR_TITLE]
             if errors:
                 self.screenshot("unexpected error")
@@ -218,14 +222,14 @@ class Road:
                                   f"{[(w.title, panel_of(w)) for w in windows]}")
             time.sleep(0.3)
 
-    def wait_panel(self, panel, timeout=60, shot=True):
+    def wait_panel(self, panel, timeout=60, shot=True, forbid=()):
         """The panel's window once it is the window waiting for the user."""
         def find(windows, foreground):
             for w in windows:
                 if w.handle == foreground and w.enabled and panel_of(w) == panel:
                     return w
             return None
-        window = self.wait_for(f"the {PANEL_NAMES[panel]} ({panel})", find, timeout)
+        window = self.wait_for(f"the {PANEL_NAMES[panel]} ({panel})", find, timeout, forbid=forbid)
         if shot:
             window = self.settle(window)
             self.screenshot(PANEL_NAMES[panel], window)
@@ -252,15 +256,15 @@ class Road:
                 return w
         return window
 
-    def screenshot(self, label, window=None):
+    def screenshot(self, label, window=None, rect=None):
         """The whole screen in the test's folder; with `shots`, also the installer's windows
-        cropped, under the name `shot_names` gives the label."""
+        (or `rect`) cropped, under the name `shot_names` gives the label."""
         path = self.wine.screenshot(label)
         self.seen.append(label)
         if self.shots and label in self.shot_names:
             self.shots.mkdir(parents=True, exist_ok=True)
             target = self.shots / self.shot_names[label]
-            crop_to_windows(path, target, self.crop_rect(window))
+            crop_to_windows(path, target, rect or self.crop_rect(window))
             log(f"kept {target}")
         return path
 
@@ -282,13 +286,11 @@ class Road:
 
     def x_window_of(self, window):
         """The X window that shows a Windows window (found by title and position)."""
-        for xid in self.wine.x_windows(window.title):
-            geometry = _bounded(["xdotool", "getwindowgeometry", "--shell", xid], 15, env=self.wine.env,
-                                check_status=False).stdout.decode()
-            values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-            if (int(values.get("X", -1)), int(values.get("Y", -1))) == tuple(window.rect[:2]):
-                return xid
         found = self.wine.x_windows(window.title)
+        for xid in found:
+            rect = self.x_geometry(xid)
+            if rect and rect[:2] == tuple(window.rect[:2]):
+                return xid
         if found:
             return found[-1]
         raise TestFailure(f"no X window for {window.title!r} at {window.rect[:2]}")
@@ -339,8 +341,8 @@ class Road:
         check(edits, f"the folder dialog has no edit box: {[c.class_name for c in dialog.controls]}")
         return edits[0].text
 
-    def type_folder(self, dialog, folder, by_click=False):
-        """Replaces the dialog's folder by `folder` and confirms it with Enter or the OK button."""
+    def type_folder_only(self, dialog, folder, by_click=False):
+        """Replaces the dialog's folder by `folder`; returns the dialog as listed then."""
         xid = self.x_window_of(dialog)
         edit = [c for c in dialog.controls if c.class_name.lower() == "edit"][0]
         if by_click:
@@ -352,35 +354,50 @@ class Road:
             dialog = self.settle(dialog)
             typed = self.folder_in_dialog(dialog)
             if typed == folder:
-                break
+                return dialog
             if time.monotonic() > deadline:
                 raise TestFailure(f"typed {folder!r} into the folder dialog, it shows {typed!r}")
+
+    def type_folder(self, dialog, folder, by_click=False):
+        """Replaces the dialog's folder by `folder` and confirms it with Enter or the OK button."""
+        dialog = self.type_folder_only(dialog, folder, by_click)
         self.screenshot("folder typed", dialog)
         if by_click:
             self.click_named(dialog, "OK", "Button")
         else:
-            self.wine.key(xid, "Return")
+            self.key(dialog, "Return")
 
-    def watch_progress(self, until_title, timeout=150, shot=True):
+    def x_geometry(self, xid):
+        geometry = _bounded(["xdotool", "getwindowgeometry", "--shell", xid], 15, env=self.wine.env,
+                            check_status=False).stdout.decode()
+        values = {k: int(v) for k, v in (line.split("=", 1) for line in geometry.split() if "=" in line)
+                  if v.lstrip("-").isdigit()}
+        if not {"X", "Y", "WIDTH", "HEIGHT"} <= values.keys():
+            return None
+        return values["X"], values["Y"], values["X"] + values["WIDTH"], values["Y"] + values["HEIGHT"]
+
+    def watch_progress(self, until_title, timeout=150, shot=True, forbid=()):
         """Waits for the window titled `until_title` (or the end of setup.exe when it is None),
-        keeping a screenshot of the first progress window seen on the way."""
+        keeping a screenshot of the first progress window seen on the way. It looks through X:
+        while setup.exe works, its panels answer no messages and wintext.exe would wait for them."""
         deadline = time.monotonic() + timeout
         shot_taken = not shot
         while True:
-            windows, _ = self.setup_windows()
             if not shot_taken:
-                progress = [w for w in windows if w.title == PROGRESS_TITLE and w.class_name != MESSAGE_BOX_CLASS]
-                if progress:
-                    self.screenshot("progress window", progress[0])
+                progress = self.wine.x_windows(PROGRESS_TITLE)
+                rect = self.x_geometry(progress[0]) if progress else None
+                if rect:
+                    self.screenshot("progress window", rect=rect)
                     shot_taken = True
-            if until_title:
-                found = [w for w in windows if w.title == until_title]
-                if found:
+            for title in filter(None, (until_title, ERROR_TITLE, *forbid)):
+                if self.wine.x_windows(title):
+                    found = [w for w in self.setup_windows()[0] if w.title == title]
+                    if not found:
+                        continue
+                    if title != until_title:
+                        self.screenshot("unexpected window", found[0])
+                        raise TestFailure(f"{title!r} came: {message_text(found[0])!r}")
                     return self.settle(found[0])
-            errors = [w for w in windows if w.title == ERROR_TITLE and until_title != ERROR_TITLE]
-            if errors:
-                self.screenshot("unexpected error")
-                raise TestFailure(f"the installer said: {message_text(errors[0])!r}")
             if self.process.poll() is not None:
                 if until_title is None:
                     return None
@@ -389,8 +406,8 @@ class Road:
             if time.monotonic() > deadline:
                 self.screenshot("still installing")
                 raise TestFailure(f"no window titled {until_title!r} within {timeout} s; on screen: "
-                                  f"{[w.title for w in windows]}")
-            time.sleep(0.2)
+                                  f"{[w.title for w in self.setup_windows()[0]]}")
+            time.sleep(0.05)
 
     def closing_message(self, timeout=150):
         """The closing message box, once every other window of the installer is gone."""
@@ -500,9 +517,10 @@ def check_same_bytes(actual_path, expected, what):
                             f"expected {len(expected)})")
 
 
-def check_runtime(wine, cd, runtime="mf"):
-    """The runtime folder: the runtime archives' files, the toolkit libraries' second names,
-    msvcrt.dll, unzip.exe and msvbvm50.dll; the two controls in the system folder and their
+def check_runtime(wine, cd, runtime="mf", support=True):
+    """The runtime folder: the runtime archives' files, msvbvm50.dll and, with `support` (once
+    the installation got to its end), the toolkit libraries' second names, msvcrt.dll and
+    unzip.exe; the two controls in the system folder and the ZEQEXE folder, and their
     registration. Returns the runtime folder's listing."""
     cd = Path(cd)
     for archive in runtime_archives(runtime):
@@ -516,10 +534,14 @@ def check_runtime(wine, cd, runtime="mf"):
         "HJXOCX32.DLL": folder / "SP2OCX32.DLL",
         "msvcrt.dll": host_file(wine, r"C:\windows\system32\msvcrt.dll"),
         "unzip.exe": cd / "utils" / "unzip.exe",
-        "msvbvm50.dll": bin_folder / "msvbvm50.dll",
     }
     for name, source in copies.items():
-        check_same_bytes(folder / name, source.read_bytes(), f"the runtime folder's {name}")
+        if support:
+            check_same_bytes(folder / name, source.read_bytes(), f"the runtime folder's {name}")
+        else:
+            check(not (folder / name).exists(), f"the runtime folder has {name} before the installation's end")
+    check_same_bytes(folder / "msvbvm50.dll", (bin_folder / "msvbvm50.dll").read_bytes(),
+                     "the runtime folder's msvbvm50.dll")
     for control in ("comdlg32.ocx", "mvzipunz.ocx"):
         check_same_bytes(host_file(wine, f"C:\\windows\\system32\\{control}"), (bin_folder / control).read_bytes(),
                          f"{control} in the system folder")
@@ -609,6 +631,73 @@ def check_typical_result(wine, cd, folder=TYPICAL_FOLDER):
     check(registry_file(wine, "rm") is None, "an rm registry file was written")
     check(not host_file(wine, folder + r"\zeqmark.txt").exists(), "rodez.bat ran for a lower-case folder")
     return listing, runtime_listing
+
+
+# Earlier installations for the update roads: in the "mf" file the point of sale of Portugal in
+# c:\usr\zeq; in the "rm" file the application of Moçambique in c:\zeq\loja (the highest
+# version, so row 1) and an entry of 6.39 for c:\usr\zeq, which is not listed.
+SEEDED_MF = [registry_record(r"c:\usr\zeq", "06.400", pos=True)]
+SEEDED_RM = [registry_record(r"c:\zeq\loja", "06.402", pos=False), registry_record(r"c:\usr\zeq", "06.390", pos=True)]
+SEEDED_ROWS = [
+    list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),  # row 1: the highest version
+    list_row(r"c:\usr\zeq", "mf", "06.400", pos=True),
+    list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),
+]
+
+
+def seed_earlier_installations(wine):
+    seed_registry_file(wine, "mf", SEEDED_MF)
+    seed_registry_file(wine, "rm", SEEDED_RM)
+
+
+def list_rows(wine, window):
+    """The rows of the main window's list DIR as shown (blank rows at the end left out) and the
+    index of the selected one (None when none is)."""
+    lists = [c for c in window.controls if c.class_name.lower() == "listbox"]
+    check(lists, "the main window has no list")
+    rows, selected = [], None
+    output = wine.wine("C:\\zeq-test\\wintext.exe", timeout=30).stdout.decode("utf-8", errors="replace")
+    for line in output.splitlines():
+        fields = line.split("\t")
+        if fields[0] == "item" and len(fields) >= 5 and fields[1] == lists[0].handle:
+            rows.append(_unescape("\t".join(fields[4:])))
+            if fields[3] == "1":
+                selected = int(fields[2])
+    while rows and not rows[-1].strip():
+        rows.pop()
+    return [row.rstrip() for row in rows], selected
+
+
+def marker_of(folder):
+    """What the configuration batch writes into the folder it runs in: the value of cobdir, with
+    the blank the command line leaves before "&", and the folder (in the console's code page)."""
+    return b"cobdir=zeqxxx \r\nfolder=" + folder.encode("cp1252") + b"\r\n"
+
+
+def batch_road(road, cd, folder, start=None):
+    """The wizard by keys into an upper-case folder: no closing message; the run ends after the
+    configuration batch. `start` starts setup.exe (from the CD by default)."""
+    (start or (lambda: road.start_from_cd(cd)))()
+    dialog = road.wizard_to_folder_dialog()
+    initial = road.folder_in_dialog(dialog)
+    if folder is not None:
+        road.type_folder(dialog, folder)
+    else:
+        road.screenshot("folder typed", dialog)
+        road.key(dialog, "Return")
+    road.watch_progress(None, forbid=(CLOSING_TITLE,))
+    road.screenshot("after the run")
+    return initial
+
+
+def check_batch_result(wine, cd, folder):
+    check_component(wine, cd, folder)
+    check_runtime(wine, cd)
+    check_registry_line(wine, "mf", registry_record(folder))
+    marker = host_file(wine, folder + r"\zeqmark.txt")
+    check(marker.is_file(), f"rodez.bat left no zeqmark.txt in {folder}")
+    check(marker.read_bytes() == marker_of(folder),
+          f"zeqmark.txt holds {marker.read_bytes()!r}, expected {marker_of(folder)!r}")
 
 
 # ------------------------------------------------------------------------------------------------

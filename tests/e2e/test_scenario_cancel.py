@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Cancel in the folder dialog, answered both ways. "No" to "Pretende cancelar a Instalação?"
+shows the dialog again from the same initial folder, whatever had been typed; "Yes" leaves the
+installation: nothing is recorded, no folder is made, what was done before stays, and the wizard
+starts over at the component window, where F3 ends the run."""
+from zeq_roads import (CANCEL_TITLE, TYPICAL_FOLDER, Road, check_runtime, host_file, make_full_cd,
+                       message_text, registry_file)
+from zeq_wine import check, run_test
+
+QUESTION = "Pretende cancelar a Instalação?"
+
+
+def cancel(road, dialog):
+    road.key(dialog, "Escape")
+    box = road.wait_titled(CANCEL_TITLE, shot="cancel question")
+    check(message_text(box) == QUESTION, f"the cancel question says {message_text(box)!r}")
+    buttons = sorted(t.replace("&", "") for t in box.texts("Button"))
+    check(buttons == ["No", "Yes"], f"the cancel question has the buttons {buttons}")
+    return box
+
+
+def body(wine):
+    cd = make_full_cd(wine)
+    road = Road(wine)
+    road.start_from_cd(cd)
+    dialog = road.wizard_to_folder_dialog()
+    road.type_folder_only(dialog, r"c:\outra")
+    road.answer_box(cancel(road, dialog), "No")
+
+    dialog = road.wait_folder_dialog()
+    shown = road.folder_in_dialog(dialog)
+    check(shown == TYPICAL_FOLDER, f"after No the dialog starts at {shown!r}, expected {TYPICAL_FOLDER!r}")
+    road.answer_box(cancel(road, dialog), "Yes")
+
+    again = road.wait_panel("PSETACT", timeout=60)
+    check(registry_file(wine, "mf") is None and registry_file(wine, "rm") is None,
+          "a cancelled installation was recorded")
+    for folder in (TYPICAL_FOLDER, r"c:\outra"):
+        check(not host_file(wine, folder).exists(), f"a cancelled installation made {folder}")
+    check_runtime(wine, cd, support=False)  # made before the dialog; cancelling undoes nothing
+    road.key(again, "F3")
+    road.wait_end(60)
+
+
+if __name__ == "__main__":
+    run_test("scenario_cancel", body)

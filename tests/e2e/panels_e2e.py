@@ -3,8 +3,8 @@
 A PanelSession is a WineSession (zeq_wine.py) that needs panel_driver.exe and wintext.exe of the
 Windows build, not setup.exe. It puts the sample CD's panel bitmaps and toolkit configuration in
 C:\\zeq-panels (named by "sp2cfg", as on the CD) and Wine's own fonts in the prefix's font folder
-(the window frames' glyphs and the message boxes' font), and can run at another dpi on a larger
-screen.
+(the window frames' glyphs and the message boxes' font), and can run at another dpi (with a
+larger `xvfb_screen`).
 
     def body(wine):
         run = wine.driver("PSETACT")
@@ -30,35 +30,6 @@ sys.path.insert(0, str(zeq_wine.REPOSITORY / "tools" / "sample_cd"))
 TITLE = "ZEQ-Software (Setup)"
 PANELS_FOLDER = "C:\\zeq-panels"
 WINE_FONTS = Path("/usr/share/wine/fonts")
-
-
-class LargeXvfb(zeq_wine.Xvfb):
-    """An X server with a screen of the given size (a panel at 144 dpi is wider than 1024)."""
-
-    def __init__(self, log_file, width, height):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=(write_end,), stdout=log_file, stderr=log_file, preexec_fn=zeq_wine._die_with_parent)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 30
-        try:
-            while not number.endswith(b"\n"):
-                ready, _, _ = select.select([read_end], [], [], max(deadline - time.monotonic(), 0))
-                if not ready:
-                    raise RuntimeError("Xvfb gave no display within 30 s")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise RuntimeError("Xvfb ended without a display")
-                number += chunk
-        except BaseException:
-            self.stop()
-            raise
-        finally:
-            os.close(read_end)
-        self.display = f":{number.decode().strip()}"
 
 
 class DriverRun:
@@ -113,15 +84,10 @@ class DriverRun:
 
 
 class PanelSession(zeq_wine.WineSession):
-    screen = (1024, 768)
     dpi = 96
 
     def open(self, programs):
         super().open(programs)
-        if self.screen != (1024, 768):
-            self.xvfb.stop()
-            self.xvfb = LargeXvfb(self.log_file, *self.screen)
-            self.env = zeq_wine.wine_environment(self.prefix, self.xvfb.display)
         fonts = self.drive_c / "windows" / "Fonts"
         fonts.mkdir(parents=True, exist_ok=True)
         for font in sorted(WINE_FONTS.glob("*.ttf")):
@@ -132,7 +98,7 @@ class PanelSession(zeq_wine.WineSession):
                                "/d", str(self.dpi), "/f")
             check(result.returncode == 0, "the dpi could not be set")
             zeq_wine.stop_wineserver(self.env)
-        log(f"{self.name}: panels in {PANELS_FOLDER}, {self.screen[0]}x{self.screen[1]}, {self.dpi} dpi")
+        log(f"{self.name}: panels in {PANELS_FOLDER}, screen {self.xvfb_screen}, {self.dpi} dpi")
 
     @staticmethod
     def write_panel_files(folder, leave_out=()):
@@ -204,9 +170,5 @@ class PanelSession(zeq_wine.WineSession):
 
 def run_panel_test(name, body, session_class=PanelSession, timeout=280):
     """zeq_wine.run_test with a PanelSession, which needs panel_driver.exe instead of setup.exe."""
-    original = zeq_wine.WineSession
-    zeq_wine.WineSession = session_class
-    try:
-        zeq_wine.run_test(name, body, timeout=timeout, programs=("panel_driver.exe", "wintext.exe"))
-    finally:
-        zeq_wine.WineSession = original
+    zeq_wine.run_test(name, body, timeout=timeout, programs=("panel_driver.exe", "wintext.exe"),
+                      session_class=session_class)

@@ -7,7 +7,7 @@ from panels_e2e import PanelSession, check, run_panel_test
 
 
 class ScaledSession(PanelSession):
-    screen = (1600, 1200)
+    xvfb_screen = "1600x1200x24"
     dpi = 144
 
 

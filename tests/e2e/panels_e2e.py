@@ -23,7 +23,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import zeq_wine  # noqa: E402
-from zeq_wine import Skip, TestFailure, check, log  # noqa: E402,F401
+from zeq_wine import TestFailure, check, log  # noqa: E402
 
 sys.path.insert(0, str(zeq_wine.REPOSITORY / "tools" / "sample_cd"))
 

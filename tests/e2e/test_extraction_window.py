@@ -8,7 +8,8 @@ module as setup.exe does with a plain window standing for the installer's curren
   archive and says it is damaged, and only after it is answered does "ERR" come back; no file of
   the archive is left on the disk;
 - a file held by another program: the question names it; "try again" finishes the archive,
-  "cancel" gives the failure message and "ERR"."""
+  "cancel" gives the failure message and "ERR";
+- at 144 dpi the window and its controls are one and a half times as large."""
 import random
 import subprocess
 import sys
@@ -199,6 +200,22 @@ def check_in_use(wine):
     check((code, out) == (1, "action=ERR code=1 owner=enabled"), f"giving up gave {code}, {out!r}")
 
 
+def check_scaled(wine):
+    """At 144 dpi every measure of the window is one and a half times its measure at 96 dpi."""
+    result = wine.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                       "/d", "144", "/f")
+    check(result.returncode == 0, "the dpi could not be set")
+    driver = Driver(wine, r"E:\grande.co@", r"C:\ZEQ144", "--slow", "60")
+    window = wait_listed(wine, PROGRESS_TITLE, driver)
+    wine.screenshot("progress window at 144 dpi")
+    sizes = [(c.class_name, c.rect[2] - c.rect[0], c.rect[3] - c.rect[1]) for c in window.controls]
+    # 408 x 20 units for each label and the bar.
+    check(sizes == [("Static", 612, 30), ("Static", 612, 30), ("msctls_progress32", 612, 30)],
+          f"at 144 dpi the progress window's controls are {sizes}")
+    code, out = driver.result()
+    check((code, out) == (0, "action=UNZ code=0 owner=enabled"), f"at 144 dpi the extraction gave {code}, {out!r}")
+
+
 def body(wine):
     build = windows_build_dir()
     programs = [build / "extraction_driver.exe", build / "window_answers.exe"]
@@ -223,7 +240,8 @@ def body(wine):
     check_progress(wine, names)
     check_damaged(wine)
     check_in_use(wine)
-    log("progress, damaged archive and file in use as expected")
+    check_scaled(wine)
+    log("progress, damaged archive, file in use and 144 dpi as expected")
 
 
 if __name__ == "__main__":

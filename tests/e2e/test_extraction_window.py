@@ -159,7 +159,7 @@ def check_damaged(wine):
     wine.screenshot("damaged archive")
     text = message_text(box)
     check(f"O arquivo «D:\\{DAMAGED}» está danificado: " in text, f"the message says {text!r}")
-    check("«dados/artigos.txt»" in text, f"the message does not name the damaged entry: {text!r}")
+    check("«dados\\artigos.txt»" in text, f"the message does not name the damaged entry: {text!r}")
     check(text.endswith("A instalação não pode continuar."), f"the message ends {text[-60:]!r}")
     check(not [w for w in wine.windows() if w.title == PROGRESS_TITLE], "the progress window is still up")
     time.sleep(0.5)
@@ -192,7 +192,7 @@ def check_in_use(wine):
     box = wait_listed(wine, ERROR_TITLE, driver)
     wine.screenshot("file in use given up")
     text = message_text(box)
-    check(text.startswith("O ficheiro «dados/artigos.txt» está a ser usado por outro programa"),
+    check(text.startswith("O ficheiro «dados\\artigos.txt» está a ser usado por outro programa"),
           f"the message says {text!r}")
     check(f"«{sound}»" in text, f"the message does not name the archive: {text!r}")
     answer(wine, box, "Return")

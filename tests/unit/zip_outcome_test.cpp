@@ -31,15 +31,15 @@ TEST(ZipOutcome, TheUserIsToldWhichArchiveFailedAndWhy) {
       {outcome(FailureKind::archive_missing, Reason::cannot_open),
        "Não foi possível abrir o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
       {outcome(FailureKind::archive_damaged, Reason::crc_mismatch, "Dados/Clientes.dat"),
-       "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» está danificado: o conteúdo de «Dados/Clientes.dat» "
+       "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» está danificado: o conteúdo de «Dados\\Clientes.dat» "
        "não confere com o código de verificação (CRC)."},
       {outcome(FailureKind::archive_damaged, Reason::no_end_record),
        "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» está danificado: falta o índice do fim do arquivo "
        "(está incompleto ou não é um arquivo zip)."},
       {outcome(FailureKind::entry_refused, Reason::parent_folder, "../evil.txt"),
-       "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «../evil.txt» sairia da pasta de destino."},
+       "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «..\\evil.txt» sairia da pasta de destino."},
       {outcome(FailureKind::entry_refused, Reason::encrypted, "Instalação/chave.dat"),
-       "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «Instalação/chave.dat» está cifrada."},
+       "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «Instalação\\chave.dat» está cifrada."},
       {disk,
        "Espaço insuficiente no disco para extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: "
        "são necessários 150,1 MB e há apenas 19,9 MB livres."},

@@ -1,5 +1,7 @@
 #include "platform/zip/outcome.h"
 
+#include <algorithm>
+
 #include "core/windows1252.h"
 
 namespace zeq::zip {
@@ -108,10 +110,17 @@ std::string join(const Pieces&... pieces) {
 
 std::string quoted(std::string_view utf8) { return join("«"_w, to_windows1252_lossy(utf8), "»"_w); }
 
+// An entry's name as Windows users write paths: with backslashes.
+std::string quoted_entry(std::string_view utf8) {
+  std::string name(utf8);
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return quoted(name);
+}
+
 std::string with_entry(std::string_view phrase, std::string_view entry) {
   auto at = phrase.find("{}");
   if (at == std::string_view::npos) return std::string(phrase);
-  return join(phrase.substr(0, at), quoted(entry), phrase.substr(at + 2));
+  return join(phrase.substr(0, at), quoted_entry(entry), phrase.substr(at + 2));
 }
 
 // "850 KB" below one megabyte, "12,5 MB" above; `up` rounds up (what is needed), else down (what
@@ -176,7 +185,7 @@ std::string to_windows1252_lossy(std::string_view utf8) {
 
 std::string failure_message(const Outcome& outcome, std::string_view archive_path) {
   std::string archive = quoted(archive_path);
-  std::string entry = quoted(outcome.entry);
+  std::string entry = quoted_entry(outcome.entry);
   switch (outcome.kind) {
     case FailureKind::none:
       return {};

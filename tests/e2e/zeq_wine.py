@@ -211,6 +211,11 @@ def make_template(fresh=False, architecture=WINE_ARCHITECTURE):
             finally:
                 stop_wineserver(env)
                 xvfb.stop()
+        # Wine's own fonts (the frame's close glyph among them) where this Wine looks for them.
+        fonts = prefix / "drive_c" / "windows" / "Fonts"
+        fonts.mkdir(parents=True, exist_ok=True)
+        for font in Path("/usr/share/wine/fonts").glob("*.ttf"):
+            shutil.copy2(font, fonts / font.name)
         # No drive but C: (a test maps the ones it needs), so no drive answers the CD probe by chance.
         for device in (prefix / "dosdevices").iterdir():
             if re.fullmatch(r"[a-z]::?", device.name) and device.name != "c:":

@@ -120,6 +120,12 @@ def make_full_cd(wine, folder=None, damage=None):
     return folder
 
 
+def archive_names(path):
+    """The names of the files in a zip archive, without reading their data."""
+    with zipfile.ZipFile(path) as archive:
+        return [info.filename for info in archive.infolist() if not info.is_dir()]
+
+
 def archive_entries(path):
     """The files of a zip archive: name (as extracted, "/" separated) to bytes."""
     with zipfile.ZipFile(path) as archive:
@@ -666,6 +672,51 @@ def list_rows(wine, window):
     while rows and not rows[-1].strip():
         rows.pop()
     return [row.rstrip() for row in rows], selected
+
+
+def update_road(wine, key, down=False):
+    """An update in place from the list: `key` ("F2" or "ctrl+o") on row 1, or on row 2 after
+    Down; the folder dialog confirmed as it starts; then the disk and both registry files."""
+    cd = make_full_cd(wine)
+    seed_earlier_installations(wine)
+    road = Road(wine)
+    road.start_from_cd(cd)
+    window = road.wait_panel("PSETUP")
+    rows, _ = list_rows(wine, window)
+    check(rows == [row.rstrip() for row in SEEDED_ROWS], f"the list shows {rows}")
+    if down:
+        road.key(window, "Down")
+        deadline = time.monotonic() + 15
+        while list_rows(wine, road.settle(window))[1] != 1:
+            check(time.monotonic() < deadline, "Down did not select row 2")
+        road.screenshot("row 2 selected", window)
+        folder, component, runtime, digit = r"c:\usr\zeq", "pos", "mf", "0"
+    else:
+        folder, component, runtime, digit = r"c:\zeq\loja", "apl", "rm", "2"
+    road.key(window, key)
+    dialog = road.wait_folder_dialog()
+    initial = road.folder_in_dialog(dialog)
+    check(initial == folder, f"the folder dialog starts at {initial!r}, expected the row's folder {folder!r}")
+    road.screenshot("folder typed", dialog)
+    road.key(dialog, "Return")
+    box = road.closing_message()
+    check_closing_box(road, box, folder, component)
+    answer_closing_message(road, box)
+
+    check_component(wine, cd, folder, component, runtime, digit)
+    check_runtime(wine, cd, runtime)
+    other = "rm" if runtime == "mf" else "mf"
+    check(not host_file(wine, f"c:\\zeqexe{other}\\msvbvm50.dll").exists(),
+          f"the update installed the runtime {other} as well")
+    mf, rm = registry_file(wine, "mf"), registry_file(wine, "rm")
+    check(len(mf) == len(b"".join(SEEDED_MF)) and len(rm) == len(b"".join(SEEDED_RM)),
+          f"the registry files grew: mf {len(mf)} bytes, rm {len(rm)} bytes")
+    if runtime == "mf":
+        check_registry_line(wine, "mf", b"".join(SEEDED_MF))
+        check_registry_line(wine, "rm", SEEDED_RM[0] + BLANK_RECORD)
+    else:
+        check_registry_line(wine, "rm", b"".join(SEEDED_RM))
+        check_registry_line(wine, "mf", b"".join(SEEDED_MF))
 
 
 def marker_of(folder):

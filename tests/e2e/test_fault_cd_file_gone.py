@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""A file of the CD that is gone in the middle of a run: while the folder dialog is up, the fifth
+component archive (pos06400.i1@ of Portugal, MfCobol) disappears from the CD. The installation
+into c:\\usr\\zeq, which already holds the user's files and an earlier copy of some of the suite's,
+extracts the first four archives; then the extraction module says that the fifth was not found,
+naming it. Once the message is answered every window closes and the run ends. The registry lists
+c:\\usr\\zeq (recorded before the component archives); the folder holds the user's files as they
+were and the first four archives' files whole, and nothing of the missing archive's or of the
+completion."""
+from zeq_faults import EARLIER_SUITE_FILES, USER_FILES, answer_and_check_end, extraction_failure, snapshot, write_files
+from zeq_roads import (TYPICAL_FOLDER, Road, archive_entries, check_registry_line, check_runtime, component_archives,
+                       host_file, make_full_cd, registry_record)
+from zeq_wine import check, log, run_test
+
+GONE = 4  # the fifth archive: the first four are extracted before it is missed
+
+
+def body(wine):
+    cd = make_full_cd(wine)
+    edition = cd / "portugal" / "mf" / "640"
+    archives = component_archives("pos", "mf", "0")
+    target = host_file(wine, TYPICAL_FOLDER)
+    write_files(target, {**USER_FILES, **EARLIER_SUITE_FILES})
+    expected = dict(USER_FILES)
+    for archive in archives[:GONE]:
+        expected.update(archive_entries(edition / archive))
+    check(set(EARLIER_SUITE_FILES) <= set(expected), "the earlier copies are not files the first archives bring")
+
+    road = Road(wine)
+    road.start_from_cd(cd)
+    dialog = road.wizard_to_folder_dialog()
+    (edition / archives[GONE]).unlink()
+    log(f"{archives[GONE]} removed from the CD")
+    road.type_folder(dialog, TYPICAL_FOLDER)
+    box, text = extraction_failure(road)
+    said = f"O arquivo «D:\\portugal\\mf\\640\\{archives[GONE]}» não foi encontrado."
+    check(text == said, f"the message says {text!r}, expected {said!r}")
+    answer_and_check_end(road, box)
+
+    check_registry_line(wine, "mf", registry_record(TYPICAL_FOLDER))
+    check_runtime(wine, cd, support=False)
+    files, _ = snapshot(target)
+    wrong = sorted(name for name in expected if files.get(name) != expected[name])
+    extra = sorted(set(files) - set(expected))
+    check(not wrong and not extra, f"c:\\usr\\zeq: files missing or not whole {wrong}, files that should not be there {extra}")
+
+
+if __name__ == "__main__":
+    run_test("fault_cd_file_gone", body, timeout=180)

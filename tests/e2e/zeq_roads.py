@@ -792,10 +792,12 @@ def describe_installation(wine, out=print):
         if data is None:
             continue
         found = True
-        out(f"Registry file c:\\zeqexe{runtime}\\zeqinst.dir ({len(data)} bytes):")
+        out(f"Registry file c:\\zeqexe{runtime}\\zeqinst.dir ({len(data)} bytes; version | folder, "
+            f"69 characters | pos mark | line end):")
         for start in range(0, len(data), 80):
-            record = data[start:start + 80]
-            out(f"  {record.decode('cp1252', errors='replace').rstrip(chr(13) + chr(10))!r}")
+            record = data[start:start + 80].decode("cp1252", errors="replace")
+            end = "CR LF" if record[78:] == "\r\n" else repr(record[78:])
+            out(f"  {record[:6]} | {record[6:75]} | {record[75:78]} | {end}")
         for start in range(0, len(data), 80):
             record = data[start:start + 80]
             folder = record[6:75].decode("cp1252", errors="replace").rstrip()
@@ -818,6 +820,10 @@ def describe_installation(wine, out=print):
             out(f"Runtime folder c:\\zeqexe{runtime} ({folder}): {len(names)} files")
             for name in names:
                 out(f"  {name}")
+    for control in ("comdlg32.ocx", "mvzipunz.ocx"):
+        copies = [where for where in (r"C:\windows\system32", r"C:\ZEQEXEmf", r"C:\ZEQEXErm")
+                  if host_file(wine, f"{where}\\{control}").is_file()]
+        out(f"{control} is in {', '.join(copies) if copies else 'no folder'}")
     controls = registered_controls(wine)
     out("Registered controls (HKLM\\Software\\ZeqSample\\Controls):" if controls else "No control was registered.")
     for control, values in sorted(controls.items()):
@@ -826,23 +832,46 @@ def describe_installation(wine, out=print):
             out(f"    {name} = {data}")
 
 
+WINDOW_LABELS = {
+    FOLDER_TITLE: "folder dialog",
+    CLOSING_TITLE: "closing message",
+    CANCEL_TITLE: "cancel question",
+    REPEAT_TITLE: "repeat question",
+    ERROR_TITLE: "error message",
+    PROGRESS_TITLE: "progress window",
+}
+
+
 def watch_user_run(road, timeout):
-    """The user drives; every new window of the installer gets a screenshot."""
+    """The user drives; every new window of the installer gets a screenshot, cut to the
+    installer's windows (the rest of the user's screen is theirs)."""
     seen = set()
     deadline = time.monotonic() + timeout
     while road.process.poll() is None:
         if time.monotonic() > deadline:
             log(f"setup.exe still running after {timeout} s: ending it")
             return
-        windows, foreground = road.setup_windows()
+        windows, _ = road.setup_windows()
         for w in windows:
             key = (w.handle, panel_of(w), w.title)
-            if key not in seen and w.title:
-                seen.add(key)
-                label = PANEL_NAMES.get(panel_of(w), w.title)
-                road.settle(w)
-                road.screenshot(label, w)
+            if key in seen or not w.title or w.pid != windows_pid(windows, road):
+                continue
+            if w.title == MAIN_TITLE and panel_of(w) is None:
+                continue  # a panel window being made or closed
+            seen.add(key)
+            label = PANEL_NAMES.get(panel_of(w)) or WINDOW_LABELS.get(w.title, w.title)
+            w = road.settle(w)
+            path = road.screenshot(label, w)
+            crop_to_windows(path, path, road.crop_rect(w))
         time.sleep(0.5)
+
+
+def windows_pid(windows, road):
+    """The Windows process id of setup.exe: the one whose windows carry the installer's title."""
+    for w in windows:
+        if w.title == MAIN_TITLE:
+            return w.pid
+    return None
 
 
 def demo(arguments):
@@ -876,8 +905,11 @@ F3 or the exit icon leaves the installer. Waiting at most {options.timeout} s.
             watch_user_run(road, options.timeout)
         else:
             log("no $DISPLAY: walking the typical road under Xvfb")
-            typical_road(road, cd)
+            box = typical_road(road, cd)
+            print(f"The closing message {CLOSING_TITLE!r} said: {message_text(box)}")
             check_typical_result(wine, cd)
+            print("Checked: the files of the eight archives, the runtime folder, the registry line and the "
+                  "controls are as the CD says.")
         describe_installation(wine)
         print(f"\nScreenshots: {shots}\nWine prefix: {wine.prefix} (C: is {wine.drive_c})")
     except (TestFailure, Skip) as failure:

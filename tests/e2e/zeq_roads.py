@@ -393,7 +393,11 @@ class Road:
                 progress = self.wine.x_windows(PROGRESS_TITLE)
                 rect = self.x_geometry(progress[0]) if progress else None
                 if rect:
-                    self.screenshot("progress window", rect=rect)
+                    # The progress window over the installer's window it belongs to.
+                    rects = [rect] + [r for r in map(self.x_geometry, self.wine.x_windows(MAIN_TITLE)) if r]
+                    self.screenshot("progress window", rect=(max(0, min(r[0] for r in rects)),
+                                                             max(0, min(r[1] for r in rects)),
+                                                             max(r[2] for r in rects), max(r[3] for r in rects)))
                     shot_taken = True
             for title in filter(None, (until_title, ERROR_TITLE, *forbid)):
                 if self.wine.x_windows(title):
@@ -613,6 +617,7 @@ TYPICAL_SHOTS = {
     "folder typed": "05-folder-typed.png",
     "progress window": "06-progress-window.png",
     "closing message": "07-closing-message.png",
+    "main window": "08-main-window-with-earlier-installations.png",
 }
 
 
@@ -938,6 +943,12 @@ def screenshots(arguments):
         road = Road(wine, shots=staging, shot_names=TYPICAL_SHOTS)
         typical_road(road, cd)
         check_typical_result(wine, cd)
+        # The main window stays behind the wizard on the typical road; it shows itself once the
+        # registry lists installations: the one just made and, seeded, one of the other runtime.
+        seed_registry_file(wine, "rm", SEEDED_RM)
+        road.start_from_cd(cd)
+        road.key(road.wait_panel("PSETUP"), "F3")
+        road.wait_end(60)
         missing = [name for label, name in TYPICAL_SHOTS.items() if not (staging / name).is_file()]
         # The progress window may come and go between two looks at the screen.
         check(set(missing) <= {TYPICAL_SHOTS["progress window"]}, f"no screenshot of {missing}")

@@ -27,7 +27,7 @@ class RecordingObserver : public ExtractionObserver {
   }
   void entry_started(std::string_view name) override { events.push_back("entry " + std::string(name)); }
   void bytes_done(std::uint64_t done) override {
-    if (!progress.empty() && done <= progress.back()) monotonic = false;
+    if (!progress.empty() && done < progress.back()) monotonic = false;
     progress.push_back(done);
   }
   bool retry_when_in_use(std::string_view path) override {
@@ -41,7 +41,7 @@ class RecordingObserver : public ExtractionObserver {
   int retries_left = 0;
 };
 
-// The native file system with faults on demand.
+// The native file system with faults on demand; workers create files through it at once.
 class FaultyFileSystem : public FileSystem {
  public:
   FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
@@ -52,7 +52,9 @@ class FaultyFileSystem : public FileSystem {
   FsResult create_folder(const std::string& path) override { return real->create_folder(path); }
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
     FsResult r = real->create_new_file(path, file);
-    if (r.ok() && ++files_created == fail_writes_of_file) file = std::make_unique<FailingFile>(std::move(file), write_fault);
+    if (r.ok() && !fail_writes_in.empty() && path.find(fail_writes_in) != std::string::npos) {
+      file = std::make_unique<FailingFile>(std::move(file), write_fault);
+    }
     return r;
   }
   FsResult rename_over(const std::string& from, const std::string& to) override {
@@ -71,8 +73,7 @@ class FaultyFileSystem : public FileSystem {
 
   std::unique_ptr<FileSystem> real = make_native_file_system();
   std::optional<std::uint64_t> free_bytes;
-  int files_created = 0;
-  int fail_writes_of_file = 0;  // 1-based: the n-th file created fails its first write
+  std::string fail_writes_in;  // a file whose path holds this fails its first write
   FsStatus write_fault = FsStatus::disk_full;
   std::string rename_fault_target = "\x01";
   FsStatus rename_fault = FsStatus::in_use;
@@ -96,12 +97,21 @@ class FaultyFileSystem : public FileSystem {
   };
 };
 
-class ZipExtract : public ::testing::Test {
+// Each test with the calling thread alone and with workers.
+class ZipExtract : public ::testing::TestWithParam<unsigned> {
  protected:
   Outcome extract(const std::string& archive_bytes, FileSystem* file_system = nullptr) {
     write_bytes(archive(), archive_bytes);
+    return extract_written(file_system);
+  }
+  Outcome extract_written(FileSystem* file_system = nullptr, fs::path into = {}) {
     FileSystem& use = file_system ? *file_system : *native;
-    return extract_archive(archive().string(), target().string(), use, observer);
+    return extract_archive(archive().string(), (into.empty() ? target() : into).string(), use, observer, options());
+  }
+  ExtractionOptions options() const {
+    ExtractionOptions o;
+    o.threads = GetParam();
+    return o;
   }
   fs::path archive() const { return folder.path() / "archive.zip"; }
   fs::path target() const { return folder.path() / "target"; }
@@ -141,7 +151,7 @@ struct GoodCase {
   std::vector<std::string> tree;
 };
 
-TEST_F(ZipExtract, WellFormedArchivesComeOutWhole) {
+TEST_P(ZipExtract, WellFormedArchivesComeOutWhole) {
   std::string big_text = text_like(3 * 1024 * 1024 + 17);  // several buffers in and out
   std::string big_noise = incompressible(700 * 1024 + 3, 7);
   std::vector<GoodCase> cases;
@@ -248,12 +258,12 @@ TEST_F(ZipExtract, WellFormedArchivesComeOutWhole) {
   }
 }
 
-TEST_F(ZipExtract, CreatesTheMissingTargetAndReplacesExistingFiles) {
+TEST_P(ZipExtract, CreatesTheMissingTargetAndReplacesExistingFiles) {
   fs::path deep = folder.path() / "a" / "b" / "c";
   Outcome first = extract(ZipBuilder().file("x.txt", "old").file("keep/y.txt", "old y").build());
   ASSERT_TRUE(first.ok());
   write_bytes(archive(), ZipBuilder().file("x.txt", "new").build());
-  ASSERT_TRUE(extract_archive(archive().string(), deep.string() + "/", *native, observer).ok());
+  ASSERT_TRUE(extract_written(nullptr, deep.string() + "/").ok());
   EXPECT_EQ(read_bytes(deep / "x.txt"), "new");
 
   write_bytes(target() / "unrelated.txt", "stays");
@@ -264,7 +274,7 @@ TEST_F(ZipExtract, CreatesTheMissingTargetAndReplacesExistingFiles) {
   EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"keep/", "keep/y.txt", "unrelated.txt", "x.txt"}));
 }
 
-TEST_F(ZipExtract, FileTimesComeFromTheArchive) {
+TEST_P(ZipExtract, FileTimesComeFromTheArchive) {
   auto modified = [&](const char* name) {
     struct stat st {};
     EXPECT_EQ(stat((target() / name).c_str(), &st), 0);
@@ -297,7 +307,7 @@ TEST_F(ZipExtract, FileTimesComeFromTheArchive) {
   EXPECT_EQ(modified("utc.txt"), 1234567890);
 }
 
-TEST_F(ZipExtract, TellsTheObserverWhatItDoes) {
+TEST_P(ZipExtract, TellsTheObserverWhatItDoes) {
   std::string big = text_like(600 * 1024);
   ASSERT_TRUE(extract(ZipBuilder().folder("pasta/").file("pasta/a.txt", "abc").file("b.txt", big).build()).ok());
   EXPECT_EQ(observer.events,
@@ -306,10 +316,11 @@ TEST_F(ZipExtract, TellsTheObserverWhatItDoes) {
   ASSERT_FALSE(observer.progress.empty());
   EXPECT_TRUE(observer.monotonic);
   EXPECT_EQ(observer.progress.back(), 3 + big.size());
-  EXPECT_GE(observer.progress.size(), 4u);  // the large file reports more than once
+  // One thread reports as it writes: the large file more than once.
+  if (GetParam() == 1) EXPECT_GE(observer.progress.size(), 4u);
 }
 
-TEST_F(ZipExtract, AFileInUseIsRetriedWhileTheUserAsks) {
+TEST_P(ZipExtract, AFileInUseIsRetriedWhileTheUserAsks) {
   FaultyFileSystem faulty;
   faulty.rename_fault_target = "/b.txt";
   faulty.rename_faults_left = 2;
@@ -319,7 +330,7 @@ TEST_F(ZipExtract, AFileInUseIsRetriedWhileTheUserAsks) {
   EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
-TEST_F(ZipExtract, GivingUpOnAFileInUseLeavesItAsItWasAndNoTemporaries) {
+TEST_P(ZipExtract, GivingUpOnAFileInUseLeavesItAsItWasAndNoTemporaries) {
   FaultyFileSystem faulty;
   fs::create_directory(target());
   write_bytes(target() / "b.txt", "old b");
@@ -335,7 +346,7 @@ TEST_F(ZipExtract, GivingUpOnAFileInUseLeavesItAsItWasAndNoTemporaries) {
   EXPECT_EQ(content("b.txt"), "old b");
 }
 
-TEST_F(ZipExtract, TooLittleFreeSpaceFailsBeforeAnythingIsWritten) {
+TEST_P(ZipExtract, TooLittleFreeSpaceFailsBeforeAnythingIsWritten) {
   FaultyFileSystem faulty;
   faulty.free_bytes = 10000;
   // Two files of 5000 bytes take two clusters each.
@@ -350,7 +361,7 @@ TEST_F(ZipExtract, TooLittleFreeSpaceFailsBeforeAnythingIsWritten) {
   EXPECT_TRUE(extract(ZipBuilder().file("a", std::string(5000, 'a')).file("b", std::string(5000, 'b')).build(), &faulty).ok());
 }
 
-TEST_F(ZipExtract, AFailedWriteLeavesNoDamagedFileAndRemovesWhatItCreated) {
+TEST_P(ZipExtract, AFailedWriteLeavesNoDamagedFileAndRemovesWhatItCreated) {
   struct Fault {
     FsStatus status;
     FailureKind kind;
@@ -362,7 +373,7 @@ TEST_F(ZipExtract, AFailedWriteLeavesNoDamagedFileAndRemovesWhatItCreated) {
     fs::create_directories(target() / "old");
     write_bytes(target() / "old" / "b.txt", "old b");
     FaultyFileSystem faulty;
-    faulty.fail_writes_of_file = 2;
+    faulty.fail_writes_in = "/old/";
     faulty.write_fault = fault.status;
     Outcome outcome = extract(ZipBuilder().file("new/a.txt", "a").file("old/b.txt", text_like(9000)).file("c.txt", "c").build(),
                               &faulty);
@@ -374,7 +385,7 @@ TEST_F(ZipExtract, AFailedWriteLeavesNoDamagedFileAndRemovesWhatItCreated) {
   }
 }
 
-TEST_F(ZipExtract, AFileThatCannotBeReplacedIsAWriteFailure) {
+TEST_P(ZipExtract, AFileThatCannotBeReplacedIsAWriteFailure) {
   FaultyFileSystem faulty;
   faulty.rename_fault_target = "/a.txt";
   faulty.rename_fault = FsStatus::failed;
@@ -386,7 +397,7 @@ TEST_F(ZipExtract, AFileThatCannotBeReplacedIsAWriteFailure) {
   EXPECT_FALSE(fs::exists(target()));
 }
 
-TEST_F(ZipExtract, AFileWhereAFolderMustGoIsAWriteFailure) {
+TEST_P(ZipExtract, AFileWhereAFolderMustGoIsAWriteFailure) {
   fs::create_directory(target());
   write_bytes(target() / "docs", "a file, not a folder");
   Outcome outcome = extract(ZipBuilder().file("docs/readme.txt", "r").build());
@@ -395,12 +406,15 @@ TEST_F(ZipExtract, AFileWhereAFolderMustGoIsAWriteFailure) {
   EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"docs"}));
 }
 
-TEST_F(ZipExtract, AMissingArchiveIsReportedAsSuch) {
-  Outcome outcome = extract_archive((folder.path() / "absent.zip").string(), target().string(), *native, observer);
+TEST_P(ZipExtract, AMissingArchiveIsReportedAsSuch) {
+  Outcome outcome =
+      extract_archive((folder.path() / "absent.zip").string(), target().string(), *native, observer, options());
   EXPECT_EQ(outcome.kind, FailureKind::archive_missing);
   EXPECT_EQ(outcome.reason, Reason::not_found);
   EXPECT_FALSE(fs::exists(target()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, ZipExtract, ::testing::Values(1u, 4u));
 
 }  // namespace
 }  // namespace zeq::zip

@@ -4,6 +4,7 @@
 // folder of the failed extraction may remain.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 #include "platform/zip/extraction.h"
@@ -84,7 +85,7 @@ class CountingFileSystem : public FileSystem {
   std::optional<std::uint64_t> free_space(const std::string& path) override { return real->free_space(path); }
 
   std::unique_ptr<FileSystem> real = make_native_file_system();
-  int created = 0;
+  std::atomic<int> created{0};  // workers create files too
 };
 
 std::vector<HostileCase> hostile_cases() {
@@ -355,7 +356,8 @@ std::vector<HostileCase> hostile_cases() {
   return c;
 }
 
-class ZipHostile : public ::testing::Test {
+// Each case with the calling thread alone and with workers.
+class ZipHostile : public ::testing::TestWithParam<unsigned> {
  protected:
   fs::path archive() const { return folder.path() / "archive.zip"; }
   // Below a folder of its own, so that "../x" would land inside the test's folder, where the
@@ -364,14 +366,16 @@ class ZipHostile : public ::testing::Test {
 
   Outcome extract() {
     ExtractionObserver quiet;
-    return extract_archive(archive().string(), target().string(), file_system, quiet);
+    ExtractionOptions options;
+    options.threads = GetParam();
+    return extract_archive(archive().string(), target().string(), file_system, quiet, options);
   }
 
   TemporaryFolder folder;
   CountingFileSystem file_system;
 };
 
-TEST_F(ZipHostile, EveryHostileArchiveIsRefusedAndLeavesTheDiskAsItWas) {
+TEST_P(ZipHostile, EveryHostileArchiveIsRefusedAndLeavesTheDiskAsItWas) {
   for (const HostileCase& c : hostile_cases()) {
     for (bool target_exists : {false, true}) {
       SCOPED_TRACE(c.what + (target_exists ? ", into an existing target" : ", into a new target"));
@@ -390,7 +394,7 @@ TEST_F(ZipHostile, EveryHostileArchiveIsRefusedAndLeavesTheDiskAsItWas) {
       EXPECT_EQ(outcome.kind, c.kind) << kind_name(outcome.kind);
       // What the index shows is refused before the first folder or file is created.
       if (!c.found_in_data) {
-        EXPECT_EQ(file_system.created, 0);
+        EXPECT_EQ(file_system.created.load(), 0);
       }
       EXPECT_EQ(outcome.reason, c.reason) << reason_name(outcome.reason);
       std::string expected_entry = c.entry;
@@ -404,7 +408,7 @@ TEST_F(ZipHostile, EveryHostileArchiveIsRefusedAndLeavesTheDiskAsItWas) {
   }
 }
 
-TEST_F(ZipHostile, AnArchiveCutAnywhereIsRefusedAndLeavesNothing) {
+TEST_P(ZipHostile, AnArchiveCutAnywhereIsRefusedAndLeavesNothing) {
   std::string whole = ZipBuilder()
                           .file("a.txt", std::string(3000, 'a') + "end")
                           .add(entry("b/c.txt", "described", [](ZipEntry& e) { e.data_descriptor = true; }))
@@ -424,6 +428,8 @@ TEST_F(ZipHostile, AnArchiveCutAnywhereIsRefusedAndLeavesNothing) {
     EXPECT_EQ(tree_of(folder.path()), (std::vector<std::string>{"archive.zip", "deep/"}));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, ZipHostile, ::testing::Values(1u, 4u));
 
 }  // namespace
 }  // namespace zeq::zip

@@ -1,8 +1,11 @@
-// zequnzip ARCHIVE TARGET_FOLDER: the installer's archive extraction, run from the command line
-// (for benchmarks, tests and developers). Exit status 0 on success; otherwise the reason on
-// standard error and the status of the failure kind.
+// zequnzip [--threads N] ARCHIVE TARGET_FOLDER: the installer's archive extraction, run from the
+// command line (for benchmarks, tests and developers). --threads 1 decodes on one thread; without
+// it the extraction chooses (ZEQ_UNZIP_THREADS, or the processors). Exit status 0 on success;
+// otherwise the reason on standard error and the status of the failure kind.
+#include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/windows1252.h"
 #include "platform/zip/extraction.h"
@@ -23,18 +26,32 @@ int exit_status(zeq::zip::FailureKind kind) {
   return 1;
 }
 
+int usage() {
+  std::fprintf(stderr, "usage: zequnzip [--threads N] ARCHIVE TARGET_FOLDER\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: zequnzip ARCHIVE TARGET_FOLDER\n");
-    return 2;
+  zeq::zip::ExtractionOptions options;
+  int at = 1;
+  if (at < argc && std::string_view(argv[at]) == "--threads") {
+    if (at + 1 >= argc) return usage();
+    std::string_view text = argv[at + 1];
+    auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), options.threads);
+    if (error != std::errc() || rest != text.data() + text.size() || options.threads == 0) return usage();
+    at += 2;
   }
+  if (argc - at != 2) return usage();
+  const char* archive = argv[at];
+  const char* target = argv[at + 1];
+
   auto file_system = zeq::zip::make_native_file_system();
   zeq::zip::ExtractionObserver quiet;
-  zeq::zip::Outcome outcome = zeq::zip::extract_archive(argv[1], argv[2], *file_system, quiet);
+  zeq::zip::Outcome outcome = zeq::zip::extract_archive(archive, target, *file_system, quiet, options);
   if (outcome.ok()) return 0;
-  std::string message = zeq::cp1252::to_utf8(zeq::zip::failure_message(outcome, argv[1]));
+  std::string message = zeq::cp1252::to_utf8(zeq::zip::failure_message(outcome, archive));
   std::fprintf(stderr, "zequnzip: %s\n", message.c_str());
   std::fprintf(stderr, "zequnzip: %s (%s)%s%s%s%s\n", std::string(zeq::zip::kind_name(outcome.kind)).c_str(),
                std::string(zeq::zip::reason_name(outcome.reason)).c_str(), outcome.entry.empty() ? "" : ": ",

@@ -3,101 +3,90 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
-#include <new>
 
 #include "platform/zip/archive_index.h"
 
 namespace zeq::zip {
 
-struct EntryDecoder::Stream {
-  z_stream z{};
-  bool ready = false;
-  ~Stream() {
-    if (ready) inflateEnd(&z);
+namespace {
+
+// Counts the compressed bytes given, never more than the entry holds.
+class CountedInput : public EntryDecoder::Input {
+ public:
+  CountedInput(EntryDecoder::Input& input, std::uint64_t size) : input_(input), left_(size) {}
+
+  std::span<const std::uint8_t> next() override {
+    if (left_ == 0) return {};
+    std::span<const std::uint8_t> piece = input_.next();
+    piece = piece.first(static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), left_)));
+    left_ -= piece.size();
+    return piece;
   }
+  // All the entry's bytes were given.
+  bool exhausted() const { return left_ == 0; }
+
+ private:
+  EntryDecoder::Input& input_;
+  std::uint64_t left_;
 };
 
-EntryDecoder::EntryDecoder() : stream_(std::make_unique<Stream>()) {
-  // Raw deflate: the archive has no zlib header around the data.
-  if (inflateInit2(&stream_->z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-  stream_->ready = true;
-}
+// Passes on no more than the declared size, and the CRC-32 of what it passed.
+class CheckedOutput : public EntryDecoder::Output {
+ public:
+  CheckedOutput(EntryDecoder::Output& output, std::uint64_t size) : output_(output), left_(size) {}
 
-EntryDecoder::~EntryDecoder() = default;
-
-void EntryDecoder::start(const Entry& entry) {
-  method_ = entry.method;
-  input_left_ = entry.compressed_size;
-  output_left_ = entry.uncompressed_size;
-  expected_crc_ = entry.crc;
-  crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-  finished_ = false;
-  error_ = Reason::none;
-  if (method_ == method_deflate) inflateReset(&stream_->z);
-  if (method_ == method_stored && input_left_ == 0) finish();
-}
-
-void EntryDecoder::finish() {
-  if (output_left_ != 0) {
-    error_ = Reason::size_mismatch;
-  } else if (crc_ != expected_crc_) {
-    error_ = Reason::crc_mismatch;
-  } else {
-    finished_ = true;
+  bool write(std::span<const std::uint8_t> bytes) override {
+    if (bytes.size() > left_) {
+      too_long_ = true;
+      return false;
+    }
+    left_ -= bytes.size();
+    crc_ = static_cast<std::uint32_t>(crc32(crc_, bytes.data(), static_cast<uInt>(bytes.size())));
+    if (output_.write(bytes)) return true;
+    stopped_ = true;
+    return false;
   }
-}
 
-EntryDecoder::Step EntryDecoder::decode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
-  Step step;
-  if (finished_ || error_ != Reason::none) return step;
-  input = input.first(static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), input_left_)));
+  bool too_long() const { return too_long_; }
+  bool stopped() const { return stopped_; }
+  std::uint64_t left() const { return left_; }
+  std::uint32_t crc() const { return crc_; }
 
-  if (method_ == method_stored) {
-    std::size_t n = std::min(input.size(), output.size());
-    std::memcpy(output.data(), input.data(), n);
-    step.consumed = step.produced = n;
+ private:
+  EntryDecoder::Output& output_;
+  std::uint64_t left_;
+  std::uint32_t crc_ = 0;
+  bool too_long_ = false;
+  bool stopped_ = false;
+};
+
+EntryDecoder::Result damaged(Reason reason) { return {EntryDecoder::Status::damaged, reason}; }
+
+}  // namespace
+
+EntryDecoder::Result EntryDecoder::decode(const Entry& entry, Input& input, Output& output) {
+  CountedInput counted(input, entry.compressed_size);
+  CheckedOutput checked(output, entry.uncompressed_size);
+
+  if (entry.method == method_stored) {
+    while (true) {
+      std::span<const std::uint8_t> piece = counted.next();
+      if (piece.empty()) break;
+      // Stored pieces are read in blocks far smaller than what a write takes at once.
+      if (!checked.write(piece)) return checked.stopped() ? Result{Status::stopped} : damaged(Reason::size_mismatch);
+    }
+    if (!counted.exhausted()) return damaged(Reason::bad_compressed_data);
   } else {
-    // One byte of room beyond the declared size shows an entry that holds more than it says,
-    // without ever writing more than one buffer of it.
-    std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(output.size(), output_left_ + 1));
-    z_stream& z = stream_->z;
-    z.next_in = const_cast<Bytef*>(input.data());
-    z.avail_in = static_cast<uInt>(input.size());
-    z.next_out = output.data();
-    z.avail_out = static_cast<uInt>(room);
-    int result = inflate(&z, Z_NO_FLUSH);
-    step.consumed = input.size() - z.avail_in;
-    step.produced = room - z.avail_out;
-    if (step.produced > output_left_) {
-      error_ = Reason::size_mismatch;
-      step.produced = 0;
-      return step;
-    }
-    bool stuck = result == Z_BUF_ERROR || (result == Z_OK && step.consumed == 0 && step.produced == 0);
-    if (result == Z_STREAM_END) {
-      // The stream must end with the entry's last byte.
-      if (input_left_ - step.consumed != 0) error_ = Reason::bad_compressed_data;
-    } else if (result != Z_OK && result != Z_BUF_ERROR) {
-      error_ = Reason::bad_compressed_data;
-    } else if (stuck) {
-      error_ = Reason::bad_compressed_data;  // the data ends before the stream does
-    }
-    if (error_ != Reason::none) {
-      step.produced = 0;
-      return step;
-    }
-    input_left_ -= step.consumed;
-    output_left_ -= step.produced;
-    crc_ = static_cast<std::uint32_t>(crc32(crc_, output.data(), static_cast<uInt>(step.produced)));
-    if (result == Z_STREAM_END) finish();
-    return step;
+    Inflater::Result result = inflater_.inflate(counted, checked);
+    if (checked.too_long()) return damaged(Reason::size_mismatch);
+    if (result == Inflater::Result::stopped) return {Status::stopped};
+    if (result == Inflater::Result::bad_data) return damaged(Reason::bad_compressed_data);
+    // The stream must end with the entry's last byte.
+    if (!counted.exhausted() || inflater_.unused_input() != 0) return damaged(Reason::bad_compressed_data);
   }
-  input_left_ -= step.consumed;
-  output_left_ -= step.produced;
-  crc_ = static_cast<std::uint32_t>(crc32(crc_, output.data(), static_cast<uInt>(step.produced)));
-  if (input_left_ == 0) finish();
-  return step;
+  if (checked.left() != 0) return damaged(Reason::size_mismatch);
+  if (checked.crc() != entry.crc) return damaged(Reason::crc_mismatch);
+  return {};
 }
 
 }  // namespace zeq::zip

@@ -1,13 +1,13 @@
 // Decodes one entry's data (stored or deflate) and checks it against the index: no more bytes than
-// declared, the exact size, the CRC-32. Decoding knows nothing of files, so that it can later run
-// apart from the writing.
+// declared ever reach the output, then the exact size and the CRC-32. Decoding knows nothing of
+// files or threads: the input is the entry's compressed bytes piece by piece, the output takes the
+// checked bytes, so a worker can decode an entry while the calling thread reads the next.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 
+#include "platform/zip/inflater.h"
 #include "platform/zip/outcome.h"
 
 namespace zeq::zip {
@@ -16,38 +16,26 @@ struct Entry;
 
 class EntryDecoder {
  public:
-  EntryDecoder();
-  ~EntryDecoder();
-  EntryDecoder(const EntryDecoder&) = delete;
-  EntryDecoder& operator=(const EntryDecoder&) = delete;
+  // The entry's compressed bytes, piece by piece; an empty piece ends them (all given, or the
+  // reading failed, which the input itself keeps).
+  using Input = Inflater::Input;
+  // Takes the decoded bytes in pieces of at most Inflater::output_piece; false stops the decoding.
+  using Output = Inflater::Output;
 
-  void start(const Entry& entry);
-
-  struct Step {
-    std::size_t consumed = 0;
-    std::size_t produced = 0;
+  enum class Status {
+    complete,  // all data decoded and found as declared
+    damaged,   // `reason` says what was found wrong
+    stopped,   // the output refused a piece
   };
-  // Decodes from `input` (never more than input_left() bytes) into `output`.
-  Step decode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
+  struct Result {
+    Status status = Status::complete;
+    Reason reason = Reason::none;
+  };
 
-  std::uint64_t input_left() const { return input_left_; }
-  // All data decoded and found as declared.
-  bool finished() const { return finished_; }
-  // What was found wrong, or Reason::none.
-  Reason error() const { return error_; }
+  Result decode(const Entry& entry, Input& input, Output& output);
 
  private:
-  void finish();
-
-  struct Stream;
-  std::unique_ptr<Stream> stream_;
-  std::uint16_t method_ = 0;
-  std::uint64_t input_left_ = 0;
-  std::uint64_t output_left_ = 0;  // what the entry may still produce
-  std::uint32_t expected_crc_ = 0;
-  std::uint32_t crc_ = 0;
-  bool finished_ = false;
-  Reason error_ = Reason::none;
+  Inflater inflater_;
 };
 
 }  // namespace zeq::zip

@@ -1,22 +1,41 @@
 #include "platform/zip/extraction.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/little_endian.h"
+#include "platform/zip/archive_blocks.h"
 #include "platform/zip/archive_index.h"
-#include "platform/zip/archive_reader.h"
+#include "platform/zip/decoding_workers.h"
 #include "platform/zip/entry_decoder.h"
 #include "platform/zip/entry_names.h"
+#include "platform/zip/worker_threads.h"
 
 namespace zeq::zip {
 
 namespace {
 
-constexpr std::size_t output_buffer_size = 256 * 1024;
+// The archive is read in blocks of the size the decoder hands its output over in, so a stored
+// piece is never larger than a decoded one.
+constexpr std::size_t block_size = Inflater::output_piece;
+// One thread decodes each piece as it is read: one block in hand and the next.
+constexpr std::size_t single_thread_blocks = 2;
+// With workers: enough read ahead for all of them to have files to decode.
+constexpr std::size_t parallel_blocks = 48;
+constexpr unsigned most_threads_chosen = 8;
+constexpr unsigned most_threads = 64;
+// Below this much compressed data, starting threads costs more than it saves.
+constexpr std::uint64_t parallel_threshold = 1024 * 1024;
+// While the calling thread waits for workers, it tells the observer this often.
+constexpr unsigned progress_interval_ms = 25;
 // File systems give whole clusters; counting each file so keeps the space check honest for
 // archives of many small files.
 constexpr std::uint64_t cluster_size = 4096;
@@ -64,10 +83,78 @@ std::string clean_target(std::string_view target) {
   return out;
 }
 
-class Extraction {
+// Writes a file's decoded bytes and counts them for the progress; gives up as soon as an earlier
+// entry has failed.
+class FileOutput : public EntryDecoder::Output {
  public:
-  Extraction(std::string_view archive, std::string_view target, FileSystem& fs, ExtractionObserver& observer)
-      : archive_(archive), target_(clean_target(target)), fs_(fs), observer_(observer) {}
+  FileOutput(WritableFile& file, std::atomic<std::uint64_t>& written, ExtractionObserver* observer,
+             const FirstFailure& failure, std::size_t index)
+      : file_(file), written_(written), observer_(observer), failure_(failure), index_(index) {}
+
+  bool write(std::span<const std::uint8_t> bytes) override {
+    if (failure_.after(index_)) return false;
+    FsResult r = file_.write(bytes);
+    if (!r.ok()) {
+      error_ = r;
+      return false;
+    }
+    std::uint64_t total = written_ += bytes.size();
+    if (observer_) observer_->bytes_done(total);
+    return true;
+  }
+  const FsResult& error() const { return error_; }
+
+ private:
+  WritableFile& file_;
+  std::atomic<std::uint64_t>& written_;
+  ExtractionObserver* observer_;  // with one thread only: workers never call it
+  const FirstFailure& failure_;
+  std::size_t index_;
+  FsResult error_;
+};
+
+// With one thread: the entry's data straight from the reader, block by block.
+class DirectInput : public EntryDecoder::Input {
+ public:
+  DirectInput(BlockReader& reader, BlockPool& pool, Job& job, std::uint64_t at)
+      : reader_(reader), pool_(pool), job_(job), at_(at), left_(job.entry_size) {}
+  ~DirectInput() override { give_back(); }
+
+  std::span<const std::uint8_t> next() override {
+    give_back();
+    if (left_ == 0) return {};
+    std::optional<Piece> piece =
+        reader_.piece(at_, static_cast<std::size_t>(std::min<std::uint64_t>(left_, block_size)));
+    if (!piece) {
+      job_.read_failed = true;
+      job_.read_detail = reader_.error().detail;
+      return {};
+    }
+    held_ = *piece;
+    at_ += held_.bytes.size();
+    left_ -= held_.bytes.size();
+    return held_.bytes;
+  }
+
+ private:
+  void give_back() {
+    if (held_.block) pool_.give_back(held_.block);
+    held_ = {};
+  }
+
+  BlockReader& reader_;
+  BlockPool& pool_;
+  Job& job_;
+  std::uint64_t at_;
+  std::uint64_t left_;
+  Piece held_;
+};
+
+class Extraction : public DecodingWorkers::Runner {
+ public:
+  Extraction(std::string_view archive, std::string_view target, FileSystem& fs, ExtractionObserver& observer,
+             const ExtractionOptions& options)
+      : archive_(archive), target_(clean_target(target)), fs_(fs), observer_(observer), options_(options) {}
 
   Outcome run() {
     std::unique_ptr<ReadableFile> file;
@@ -81,9 +168,13 @@ class Extraction {
     if (Outcome o = read_index(*file, index); !o.ok()) return o;
     observer_.archive_started(archive_, index.total_bytes, index.entries.size());
 
-    std::uint64_t needed = 0;
+    std::uint64_t needed = 0, data_bytes = 0;
+    std::size_t files = 0;
     for (const Entry& entry : index.entries) {
-      if (!entry.folder) needed += (entry.uncompressed_size + cluster_size - 1) / cluster_size * cluster_size;
+      if (entry.folder) continue;
+      needed += (entry.uncompressed_size + cluster_size - 1) / cluster_size * cluster_size;
+      data_bytes += entry.compressed_size;
+      ++files;
     }
     if (auto free = fs_.free_space(target_); free && *free < needed) {
       Outcome o = failure(FailureKind::disk_full, Reason::not_enough_space, {});
@@ -93,19 +184,49 @@ class Extraction {
     }
 
     for (const Entry& entry : index.entries) taken_names_.insert(folded_name(entry.relative));
-    Outcome o = extract_all(*file, index);
+    jobs_.reserve(files);
+    Outcome o = extract_all(*file, index, decoding_threads(options_, files, data_bytes));
     if (o.ok()) o = put_in_place();
     if (!o.ok()) clean_up();
     return o;
   }
 
- private:
-  struct Finished {
-    std::string temporary;
-    std::string path;
-    std::string name;
-  };
+  // On a worker, or on the calling thread with one thread.
+  void run(Job& job, EntryDecoder& decoder, EntryDecoder::Input& input) override {
+    const Entry& entry = *job.entry;
+    if (failure_.after(job.index)) {
+      job.cancelled = true;
+      return;
+    }
+    Outcome o;
+    std::unique_ptr<WritableFile> file;
+    o = create_temporary(entry, job.temporary, file);
+    if (o.ok()) {
+      FileOutput output(*file, written_, workers_ ? nullptr : &observer_, failure_, job.index);
+      EntryDecoder::Result result = decoder.decode(entry, input, output);
+      if (result.status == EntryDecoder::Status::damaged) {
+        o = failure(FailureKind::archive_damaged, result.reason, entry.name);
+      } else if (result.status == EntryDecoder::Status::stopped) {
+        o = write_failure(output.error(), entry.name);
+      } else {
+        // A time that cannot be set leaves the time of extraction; not worth failing for.
+        if (entry.time) file->set_time(*entry.time);
+        FsResult closed = file->close();
+        if (!closed.ok()) o = write_failure(closed, entry.name);
+      }
+    }
+    if (failure_.after(job.index)) {
+      job.cancelled = true;
+      return;
+    }
+    if (!o.ok()) {
+      job.outcome = std::move(o);
+      failure_.mark(job.index);
+      if (workers_) workers_->wake();
+    }
+  }
 
+ private:
   std::string path_of(std::string_view relative) const {
     if (relative.empty()) return target_;
     std::string out = target_;
@@ -138,42 +259,134 @@ class Extraction {
     return {};
   }
 
-  Outcome extract_all(ReadableFile& file, const ArchiveIndex& index) {
+  // While the calling thread waits: the bytes written so far, even when they have not changed,
+  // as the observer keeps its window alive from these calls.
+  void report_progress(bool even_unchanged) {
+    std::uint64_t done = written_.load();
+    if (!even_unchanged && done == reported_) return;
+    reported_ = done;
+    observer_.bytes_done(done);
+  }
+
+  Outcome extract_all(ReadableFile& file, const ArchiveIndex& index, unsigned threads) {
     if (Outcome o = make_folders(target_, {}); !o.ok()) return o;
     data_end_ = index.data_end;
-    ArchiveReader reader(file);
-    EntryDecoder decoder;
-    output_.reset(new std::uint8_t[output_buffer_size]);
-    for (const Entry& entry : index.entries) {
+    BlockPool pool(block_size, threads > 1 ? parallel_blocks : single_thread_blocks);
+    if (threads > 1) {
+      workers_ = std::make_unique<DecodingWorkers>(threads, pool, *this, failure_);
+      if (workers_->started() == 0) workers_.reset();
+    }
+    std::size_t current = 0;
+    // The reader waits for blocks only while workers hold them all; it gives up once an entry
+    // before the one it reads has failed.
+    BlockReader reader(file, pool, [&] {
+      report_progress(true);
+      return !failure_.after(current);
+    });
+    std::unique_ptr<EntryDecoder> decoder;
+    if (!workers_) decoder = std::make_unique<EntryDecoder>();
+
+    std::optional<std::pair<std::size_t, Outcome>> reader_failure;
+    for (current = 0; current < index.entries.size() && !failure_.after(current); ++current) {
+      const Entry& entry = index.entries[current];
+      if (workers_) report_progress(false);
       observer_.entry_started(entry.name);
       bool zip64_local = false;
-      if (Outcome o = check_local_header(reader, entry, zip64_local); !o.ok()) return o;
-      if (entry.folder) {
-        if (Outcome o = make_folders(path_of(entry.relative), entry.name); !o.ok()) return o;
-        continue;
+      std::uint64_t data_start = 0;
+      Outcome o = check_local_header(reader, entry, zip64_local, data_start);
+      if (o.ok()) o = make_folders(entry.folder ? path_of(entry.relative) : parent_of(path_of(entry.relative)), entry.name);
+      if (!o.ok()) {
+        reader_failure.emplace(current, std::move(o));
+        failure_.mark(current);
+        break;
       }
-      if (Outcome o = extract_file(reader, decoder, entry, zip64_local); !o.ok()) return o;
+      if (entry.folder) continue;
+
+      jobs_.push_back(std::make_unique<Job>());
+      Job& job = *jobs_.back();
+      job.index = current;
+      job.entry = &entry;
+      job.entry_size = entry.compressed_size;
+      if (workers_) {
+        workers_->submit(job);
+        feed(reader, job, data_start);
+        workers_->end_input(job);
+      } else {
+        DirectInput input(reader, pool, job, data_start);
+        run(job, *decoder, input);
+      }
+      if (job.read_failed) {
+        failure_.mark(current);
+        break;
+      }
+      if ((entry.flags & flag_data_descriptor) && !failure_.after(current) &&
+          !data_descriptor_matches(reader, entry, zip64_local, data_start + entry.compressed_size)) {
+        job.descriptor_outcome = failure(FailureKind::archive_damaged, Reason::bad_data_descriptor, entry.name);
+        failure_.mark(current);
+        if (workers_) workers_->wake();
+      }
     }
+    if (workers_) {
+      while (!workers_->all_done()) {
+        workers_->wait(progress_interval_ms);
+        report_progress(true);
+      }
+      workers_.reset();
+      report_progress(false);
+    }
+    return first_outcome(reader_failure);
+  }
+
+  // Hands the entry's data to its job as the blocks are read.
+  void feed(BlockReader& reader, Job& job, std::uint64_t at) {
+    std::uint64_t left = job.entry_size;
+    while (left > 0 && failure_.first() > job.index) {
+      std::optional<Piece> piece =
+          reader.piece(at, static_cast<std::size_t>(std::min<std::uint64_t>(left, block_size)));
+      if (!piece) {
+        if (!failure_.after(job.index)) {
+          job.read_failed = true;
+          job.read_detail = reader.error().detail;
+        }
+        return;
+      }
+      at += piece->bytes.size();
+      left -= piece->bytes.size();
+      workers_->add_piece(job, *piece);
+    }
+  }
+
+  // The failure of the first entry that failed, as one thread would have found it: the
+  // decoder's before a data descriptor's; a failed read before either.
+  Outcome first_outcome(const std::optional<std::pair<std::size_t, Outcome>>& reader_failure) {
+    for (const auto& job : jobs_) {
+      if (reader_failure && job->index > reader_failure->first) break;
+      if (job->cancelled) continue;
+      if (job->read_failed) {
+        return failure(FailureKind::archive_damaged, Reason::read_failed, job->entry->name, job->read_detail);
+      }
+      if (!job->outcome.ok()) return job->outcome;
+      if (!job->descriptor_outcome.ok()) return job->descriptor_outcome;
+    }
+    if (reader_failure) return reader_failure->second;
     return {};
   }
 
   // The local header must say what the index says; the index has already placed the entry.
-  Outcome check_local_header(ArchiveReader& reader, const Entry& entry, bool& zip64_local) {
+  Outcome check_local_header(BlockReader& reader, const Entry& entry, bool& zip64_local, std::uint64_t& data_start) {
     auto damaged = [&](Reason reason) { return failure(FailureKind::archive_damaged, reason, entry.name); };
-    std::array<std::uint8_t, local_header_size> header{};
-    reader.seek(entry.local_offset);
-    if (!reader.read(header)) {
+    auto unreadable = [&] {
       return failure(FailureKind::archive_damaged, Reason::read_failed, entry.name, reader.error().detail);
-    }
+    };
+    std::array<std::uint8_t, local_header_size> header{};
+    if (!reader.read(entry.local_offset, header)) return unreadable();
     if (u32(header, 0) != local_header_signature) return damaged(Reason::bad_local_header);
     std::uint16_t flags = u16(header, 6), method = u16(header, 8);
     std::uint32_t crc = u32(header, 14);
     std::uint64_t compressed = u32(header, 18), uncompressed = u32(header, 22);
     std::size_t name_length = u16(header, 26), extra_length = u16(header, 28);
     local_.resize(name_length + extra_length);
-    if (!reader.read(local_)) {
-      return failure(FailureKind::archive_damaged, Reason::read_failed, entry.name, reader.error().detail);
-    }
+    if (!reader.read(entry.local_offset + local_header_size, local_)) return unreadable();
     std::span<const std::uint8_t> extra = std::span<const std::uint8_t>(local_).subspan(name_length);
     zip64_local = !find_extra_field(extra, zip64_extra_id).empty();
     if (!apply_zip64_extra(extra, uncompressed, compressed, nullptr, nullptr)) {
@@ -194,7 +407,7 @@ class Extraction {
         !agrees(uncompressed, entry.uncompressed_size)) {
       return damaged(Reason::local_header_mismatch);
     }
-    std::uint64_t data_start = reader.position();
+    data_start = entry.local_offset + local_header_size + name_length + extra_length;
     std::uint64_t after = descriptor ? 12 : 0;
     if (data_start > entry.data_limit || entry.data_limit - data_start < entry.compressed_size + after) {
       return damaged(entry.data_limit == data_end_ ? Reason::size_beyond_archive : Reason::overlapping_entries);
@@ -204,16 +417,16 @@ class Extraction {
 
   // A data descriptor follows the data: with or without its signature, with 32- or 64-bit
   // sizes. Whichever form matches the index is the one the writer used.
-  bool data_descriptor_matches(ArchiveReader& reader, const Entry& entry, bool zip64_local) {
+  bool data_descriptor_matches(BlockReader& reader, const Entry& entry, bool zip64_local, std::uint64_t at) {
     std::array<std::uint8_t, 24> bytes{};
-    std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(24, entry.data_limit - reader.position()));
-    if (!reader.read(std::span<std::uint8_t>(bytes).first(available))) return false;
-    auto matches = [&](std::size_t at, bool wide) {
-      std::size_t need = at + (wide ? 20 : 12);
+    std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(24, entry.data_limit - at));
+    if (!reader.read(at, std::span<std::uint8_t>(bytes).first(available))) return false;
+    auto matches = [&](std::size_t offset, bool wide) {
+      std::size_t need = offset + (wide ? 20 : 12);
       if (need > available) return false;
-      std::uint64_t compressed = wide ? u64(bytes, at + 4) : u32(bytes, at + 4);
-      std::uint64_t uncompressed = wide ? u64(bytes, at + 12) : u32(bytes, at + 8);
-      return u32(bytes, at) == entry.crc && compressed == entry.compressed_size &&
+      std::uint64_t compressed = wide ? u64(bytes, offset + 4) : u32(bytes, offset + 4);
+      std::uint64_t uncompressed = wide ? u64(bytes, offset + 12) : u32(bytes, offset + 8);
+      return u32(bytes, offset) == entry.crc && compressed == entry.compressed_size &&
              uncompressed == entry.uncompressed_size;
     };
     bool signed_form = u32(bytes, 0) == data_descriptor_signature;
@@ -224,6 +437,7 @@ class Extraction {
     return false;
   }
 
+  // Thread-safe: workers make their files' temporaries at the same time.
   Outcome create_temporary(const Entry& entry, std::string& temporary, std::unique_ptr<WritableFile>& file) {
     auto slash = entry.relative.rfind('/');
     std::string folder_relative = slash == std::string::npos ? std::string() : entry.relative.substr(0, slash);
@@ -249,68 +463,31 @@ class Extraction {
     return failure(FailureKind::write_failed, Reason::cannot_write, name, r.detail);
   }
 
-  // The reader stands at the entry's data, just after its local header.
-  Outcome extract_file(ArchiveReader& reader, EntryDecoder& decoder, const Entry& entry, bool zip64_local) {
-    std::string path = path_of(entry.relative);
-    if (Outcome o = make_folders(parent_of(path), entry.name); !o.ok()) return o;
-    std::unique_ptr<WritableFile> file;
-    if (Outcome o = create_temporary(entry, open_temporary_, file); !o.ok()) return o;
-
-    decoder.start(entry);
-    std::span<std::uint8_t> output(output_.get(), output_buffer_size);
-    while (!decoder.finished()) {
-      std::span<const std::uint8_t> input;
-      if (decoder.input_left() > 0) {
-        input = reader.peek(static_cast<std::size_t>(std::min<std::uint64_t>(decoder.input_left(), output_buffer_size)));
-        if (input.empty()) {
-          return failure(FailureKind::archive_damaged, Reason::read_failed, entry.name, reader.error().detail);
-        }
-      }
-      EntryDecoder::Step step = decoder.decode(input, output);
-      reader.advance(step.consumed);
-      if (decoder.error() != Reason::none) {
-        return failure(FailureKind::archive_damaged, decoder.error(), entry.name);
-      }
-      if (step.produced > 0) {
-        FsResult w = file->write(output.first(step.produced));
-        if (!w.ok()) return write_failure(w, entry.name);
-        bytes_done_ += step.produced;
-        observer_.bytes_done(bytes_done_);
-      }
-    }
-    if ((entry.flags & flag_data_descriptor) && !data_descriptor_matches(reader, entry, zip64_local)) {
-      return failure(FailureKind::archive_damaged, Reason::bad_data_descriptor, entry.name);
-    }
-    // A time that cannot be set leaves the time of extraction; not worth failing for.
-    if (entry.time) file->set_time(*entry.time);
-    FsResult closed = file->close();
-    if (!closed.ok()) return write_failure(closed, entry.name);
-    finished_.push_back({std::move(open_temporary_), std::move(path), entry.name});
-    open_temporary_.clear();
-    return {};
-  }
-
-  // Every file is complete and checked: each replaces its real name now.
+  // Every file is complete and checked: each replaces its real name now, in archive order.
   Outcome put_in_place() {
-    for (; placed_ < finished_.size(); ++placed_) {
-      const Finished& f = finished_[placed_];
+    for (; placed_ < jobs_.size(); ++placed_) {
+      const Job& job = *jobs_[placed_];
+      std::string path = path_of(job.entry->relative);
       while (true) {
-        FsResult r = fs_.rename_over(f.temporary, f.path);
+        FsResult r = fs_.rename_over(job.temporary, path);
         if (r.ok()) break;
         if (r.status == FsStatus::in_use) {
-          if (observer_.retry_when_in_use(f.path)) continue;
-          return failure(FailureKind::file_in_use, Reason::in_use, f.name, r.detail);
+          if (observer_.retry_when_in_use(path)) continue;
+          return failure(FailureKind::file_in_use, Reason::in_use, job.entry->name, r.detail);
         }
-        if (r.status == FsStatus::disk_full) return failure(FailureKind::disk_full, Reason::no_space_left, f.name, r.detail);
-        return failure(FailureKind::write_failed, Reason::cannot_replace, f.name, r.detail);
+        if (r.status == FsStatus::disk_full) {
+          return failure(FailureKind::disk_full, Reason::no_space_left, job.entry->name, r.detail);
+        }
+        return failure(FailureKind::write_failed, Reason::cannot_replace, job.entry->name, r.detail);
       }
     }
     return {};
   }
 
   void clean_up() {
-    if (!open_temporary_.empty()) fs_.remove_file(open_temporary_);
-    for (std::size_t i = placed_; i < finished_.size(); ++i) fs_.remove_file(finished_[i].temporary);
+    for (std::size_t i = placed_; i < jobs_.size(); ++i) {
+      if (!jobs_[i]->temporary.empty()) fs_.remove_file(jobs_[i]->temporary);
+    }
     // Folders that hold files put in place before the failure are not empty and stay.
     for (auto it = created_folders_.rbegin(); it != created_folders_.rend(); ++it) fs_.remove_empty_folder(*it);
   }
@@ -319,27 +496,57 @@ class Extraction {
   std::string target_;
   FileSystem& fs_;
   ExtractionObserver& observer_;
-  std::unique_ptr<std::uint8_t[]> output_;
+  ExtractionOptions options_;
   std::vector<std::uint8_t> local_;  // name and extra field of the local header in hand
-  std::unordered_set<std::string> taken_names_;
+  std::unordered_set<std::string> taken_names_;  // read-only once the files are extracted
   std::unordered_set<std::string> known_folders_;
   std::vector<std::string> created_folders_;
-  std::vector<Finished> finished_;
+  // One per file, in archive order, from the moment its data is reached.
+  std::vector<std::unique_ptr<Job>> jobs_;
   std::size_t placed_ = 0;
-  std::string open_temporary_;
-  std::uint64_t temporary_counter_ = 0;
-  std::uint64_t bytes_done_ = 0;
+  std::unique_ptr<DecodingWorkers> workers_;
+  FirstFailure failure_;
+  std::atomic<std::uint64_t> temporary_counter_{0};
+  std::atomic<std::uint64_t> written_{0};
+  std::uint64_t reported_ = 0;
   std::uint64_t data_end_ = 0;
 };
 
+// A positive whole number of threads from the environment, if it holds one.
+std::optional<unsigned> threads_from_environment() {
+  const char* text = std::getenv("ZEQ_UNZIP_THREADS");
+  if (!text || !*text) return std::nullopt;
+  unsigned value = 0;
+  const char* end = text + std::char_traits<char>::length(text);
+  auto [rest, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || rest != end || value == 0) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
+unsigned decoding_threads(const ExtractionOptions& options, std::size_t files, std::uint64_t data_bytes) {
+  unsigned threads = options.threads;
+  if (threads == 0) {
+    if (auto chosen = threads_from_environment()) {
+      threads = *chosen;
+    } else {
+      threads = std::min(available_processors(), most_threads_chosen);
+      if (data_bytes < parallel_threshold) threads = 1;
+    }
+  }
+  threads = std::min(threads, most_threads);
+  // No more workers than files to give them.
+  if (files < threads) threads = static_cast<unsigned>(std::max<std::size_t>(files, 1));
+  return threads;
+}
+
 Outcome extract_archive(std::string_view archive_path, std::string_view target_folder, FileSystem& fs,
-                        ExtractionObserver& observer) {
+                        ExtractionObserver& observer, const ExtractionOptions& options) {
   if (target_folder.empty()) {
     return failure(FailureKind::write_failed, Reason::cannot_create_folder, {}, "no target folder");
   }
-  Extraction extraction(archive_path, target_folder, fs, observer);
+  Extraction extraction(archive_path, target_folder, fs, observer, options);
   return extraction.run();
 }
 

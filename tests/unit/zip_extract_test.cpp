@@ -317,7 +317,9 @@ TEST_P(ZipExtract, TellsTheObserverWhatItDoes) {
   EXPECT_TRUE(observer.monotonic);
   EXPECT_EQ(observer.progress.back(), 3 + big.size());
   // One thread reports as it writes: the large file more than once.
-  if (GetParam() == 1) EXPECT_GE(observer.progress.size(), 4u);
+  if (GetParam() == 1) {
+    EXPECT_GE(observer.progress.size(), 4u);
+  }
 }
 
 TEST_P(ZipExtract, AFileInUseIsRetriedWhileTheUserAsks) {

@@ -8,13 +8,11 @@ Instalação". The helpers wait for each window, keep a screenshot of it, and af
 the run left: the files of the archives, the runtime folder, the registry files byte for byte,
 the registered controls and the marker of the configuration batch.
 
-    python3 tests/e2e/zeq_roads.py demo [--keys]    the demo (scripts/demo)
-    python3 tests/e2e/zeq_roads.py screenshots DIR  the windows of the typical road as PNGs
+    python3 tests/e2e/zeq_roads.py demo [--xvfb] [--timeout S]   the demo (scripts/demo)
+    python3 tests/e2e/zeq_roads.py screenshots DIR               the windows as PNGs (scripts/screenshots)
 """
 
 import argparse
-import dataclasses
-import io
 import os
 import re
 import shutil
@@ -197,14 +195,15 @@ class Road:
     # -- reading the screen -----------------------------------------------------------------------
 
     def setup_windows(self):
-        """The visible top-level windows of setup.exe (and of programs it started), with the
-        foreground window's handle."""
+        """The visible top-level windows of the prefix (setup.exe's and those of the programs it
+        starts), with the foreground window's handle."""
         windows = self.wine.windows()
         return windows, self.wine.focus[0]
 
-    def wait_for(self, describe, find, timeout=60, allow_end=False, forbid=()):
+    def wait_for(self, describe, find, timeout=60, forbid=(), error_fails=True):
         """Polls the windows until `find(windows, foreground)` gives something; fails at once on
-        the installer's error message or when setup.exe ends."""
+        a window titled as in `forbid`, on the installer's error message (unless that is what
+        is awaited) or when setup.exe ends."""
         deadline = time.monotonic() + timeout
         while True:
             windows, foreground = self.setup_windows()
@@ -215,11 +214,11 @@ class Road:
             if came:
                 self.screenshot("unexpected window", came[0])
                 raise TestFailure(f"waiting for {describe}, {came[0].title!r} came: {message_text(came[0])!r}")
-            errors = [w for w in windows if w.title == ERROR_TITLE and describe != ERROR_TITLE]
-            if errors:
+            errors = [w for w in windows if w.title == ERROR_TITLE]
+            if errors and error_fails:
                 self.screenshot("unexpected error")
                 raise TestFailure(f"waiting for {describe}, the installer said: {message_text(errors[0])!r}")
-            if self.process is not None and self.process.poll() is not None and not allow_end:
+            if self.process is not None and self.process.poll() is not None:
                 raise TestFailure(f"setup.exe ended (exit code {self.process.returncode}) before {describe}; "
                                   f"on screen: {[w.title for w in windows]}")
             if time.monotonic() > deadline:
@@ -247,7 +246,7 @@ class Road:
                 if w.title == title and (class_name is None or w.class_name == class_name):
                     return w
             return None
-        window = self.wait_for(repr(title), find, timeout)
+        window = self.wait_for(repr(title), find, timeout, error_fails=title != ERROR_TITLE)
         window = self.settle(window)
         if shot:
             self.screenshot(shot, window)
@@ -420,7 +419,7 @@ class Road:
             time.sleep(0.05)
 
     def closing_message(self, timeout=150):
-        """The closing message box, once every other window of the installer is gone."""
+        """The closing message box, with a screenshot of it (and of the progress on the way)."""
         box = self.watch_progress(CLOSING_TITLE, timeout)
         self.screenshot("closing message", box)
         return box

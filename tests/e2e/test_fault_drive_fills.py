@@ -22,11 +22,10 @@ def body(wine):
     first = component_archives("pos", "mf", "0")[0]
     names = archive_names(cd / "portugal" / "mf" / "640" / first)
     check(names[:2] == ["programas/pos640_1.in@.txt", "programas/rodez.cfg"], f"{first} holds {names}")
-    with SmallDrive(wine.folder / "drive-e", "3m", inodes=INODES_USED + INODES_FREE) as drive:
+    with SmallDrive(wine, "e", "3m", inodes=INODES_USED + INODES_FREE) as drive:
         write_files(drive.point, USER_FILES)
         check(drive.free_inodes() == INODES_FREE, f"E: has room for {drive.free_inodes()} more files")
         before = snapshot(drive.point)
-        wine.map_drive("e", drive.point)
 
         road = Road(wine)
         road.start_from_cd(cd)

@@ -5,8 +5,10 @@ that the first of them does not fit, with the room it needs and the room there i
 writes anything. Once the message is answered every window closes and the run ends. E: holds
 exactly what it held before (no e:\\zeq either); the registry lists e:\\zeq, recorded before the
 component archives; the runtime is in place on C:."""
+import zipfile
+
 from zeq_faults import SmallDrive, USER_FILES, answer_and_check_end, check_kept, extraction_failure, snapshot, write_files
-from zeq_roads import (Road, archive_names, check_registry_line, check_runtime, component_archives, make_full_cd,
+from zeq_roads import (Road, check_registry_line, check_runtime, component_archives, make_full_cd,
                        registry_record)
 from zeq_wine import check, run_test
 
@@ -16,7 +18,7 @@ FREE = 8 * 1024
 
 def room_needed(archive):
     """What the module asks of the drive for an archive: each file in whole 4 KiB clusters."""
-    with __import__("zipfile").ZipFile(archive) as zip_file:
+    with zipfile.ZipFile(archive) as zip_file:
         return sum(-(-info.file_size // 4096) * 4096 for info in zip_file.infolist() if not info.is_dir())
 
 
@@ -24,12 +26,11 @@ def body(wine):
     cd = make_full_cd(wine)
     first = component_archives("pos", "mf", "0")[0]
     needed = room_needed(cd / "portugal" / "mf" / "640" / first)
-    check(needed > FREE and archive_names(cd / "portugal" / "mf" / "640" / first), f"{first} needs only {needed} bytes")
-    with SmallDrive(wine.folder / "drive-e", "3m") as drive:
+    check(needed > FREE, f"{first} needs only {needed} bytes")
+    with SmallDrive(wine, "e", "3m") as drive:
         write_files(drive.point, USER_FILES)
         drive.fill_to(FREE)
         before = snapshot(drive.point)
-        wine.map_drive("e", drive.point)
 
         road = Road(wine)
         road.start_from_cd(cd)

@@ -9,12 +9,14 @@ needs a mount is skipped and says why.
 import os
 import re
 import select
+import shutil
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
 from zeq_roads import CLOSING_TITLE, ERROR_TITLE, MAIN_TITLE, PROGRESS_TITLE, message_text
-from zeq_wine import Skip, TestFailure, _bounded, _die_with_parent, check, log
+from zeq_wine import Skip, TestFailure, _bounded, _die_with_parent, check, log, output_root
 
 # What a user keeps beside the suite in its folder, and an earlier installation's copies of files
 # the archives bring again (with other contents).
@@ -74,9 +76,15 @@ def check_files(folder, expected, what):
 # Mounts of our own
 
 def _mount(arguments, what):
+    """Mounts; a machine that does not let the test mount skips it, any other failure fails it."""
+    if os.geteuid() != 0:
+        raise Skip(f"mounting {what} needs root")
     result = _bounded(["mount", *arguments], 30, check_status=False)
     if result.returncode != 0:
-        raise Skip(f"cannot mount {what} here: {result.stderr.decode(errors='replace').strip()}")
+        said = result.stderr.decode(errors="replace").strip()
+        if re.search(r"permission denied|must be superuser|operation not permitted", said, re.IGNORECASE):
+            raise Skip(f"this machine lets no test mount {what}: {said}")
+        raise TestFailure(f"mounting {what} failed: {said}")
 
 
 def unmount(point):
@@ -87,23 +95,39 @@ def unmount(point):
         _bounded(["umount", "-l", str(point)], 30, check_status=False)
 
 
-class SmallDrive:
-    """A tmpfs of `size` bytes (and at most `inodes` files and folders when given) at a host
-    folder, to be mapped as a drive of the prefix."""
+def mount_point(name):
+    """A new host folder for a mount, outside the test's folder and prefix: a mount left behind by
+    a killed test never stands in the way of the next run, which empties those."""
+    root = output_root() / "fault-mounts"
+    root.mkdir(parents=True, exist_ok=True)
+    return Path(tempfile.mkdtemp(prefix=f"{name}.", dir=root))
 
-    def __init__(self, point, size, inodes=None):
-        self.point = Path(point)
+
+class SmallDrive:
+    """A tmpfs of `size` (and at most `inodes` files and folders when given) mapped as a drive of
+    the prefix."""
+
+    def __init__(self, wine, letter, size, inodes=None):
+        self.wine = wine
+        self.letter = letter
         self.size = size
         self.inodes = inodes
+        self.point = None
 
     def __enter__(self):
-        self.point.mkdir(parents=True, exist_ok=True)
+        self.point = mount_point(f"{self.wine.name}-drive-{self.letter}")
         options = f"size={self.size},mode=0755" + (f",nr_inodes={self.inodes}" if self.inodes else "")
-        _mount(["-t", "tmpfs", "-o", options, "zeq-fault", str(self.point)], f"a tmpfs ({options})")
+        try:
+            _mount(["-t", "tmpfs", "-o", options, "zeq-fault", str(self.point)], f"a tmpfs ({options})")
+        except BaseException:
+            self.point.rmdir()
+            raise
+        self.wine.map_drive(self.letter, self.point)
         return self
 
     def __exit__(self, *exc):
         unmount(self.point)
+        shutil.rmtree(self.point, ignore_errors=True)
         return False
 
     def free_bytes(self):
@@ -114,7 +138,7 @@ class SmallDrive:
         return os.statvfs(self.point).f_favail
 
     def fill_to(self, free, name="dados/arquivo-morto.dat"):
-        """Writes one file of filler so that exactly `free` bytes stay free."""
+        """Writes one file of filler so that exactly `free` bytes (whole pages) stay free."""
         path = self.point.joinpath(*name.split("/"))
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(b"")
@@ -125,23 +149,37 @@ class SmallDrive:
 
 
 class ReadOnlyFolder:
-    """A host folder made read-only for everyone, root and Wine included: bound onto itself and
-    the binding remounted read-only (what a folder without the right to write is to Windows)."""
+    """A folder of the prefix that nothing can write to, root and Wine included: a host folder
+    holding `files`, bound onto itself and the binding remounted read-only (what a folder without
+    the right to write is to Windows), linked in at `windows_path`."""
 
-    def __init__(self, folder):
-        self.folder = Path(folder)
+    def __init__(self, wine, windows_path, files):
+        self.wine = wine
+        self.windows_path = windows_path
+        self.files = files
+        self.folder = None
 
     def __enter__(self):
-        _mount(["--bind", str(self.folder), str(self.folder)], f"{self.folder} onto itself")
+        self.folder = mount_point(f"{self.wine.name}-read-only")
+        write_files(self.folder, self.files)
+        try:
+            _mount(["--bind", str(self.folder), str(self.folder)], f"{self.folder} onto itself")
+        except BaseException:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise
         try:
             _mount(["-o", "remount,bind,ro", str(self.folder)], f"{self.folder} read-only")
         except BaseException:
-            unmount(self.folder)
+            self.__exit__()
             raise
+        link = self.wine.host_path(self.windows_path)
+        link.parent.mkdir(parents=True, exist_ok=True)
+        link.symlink_to(self.folder)
         return self
 
     def __exit__(self, *exc):
         unmount(self.folder)
+        shutil.rmtree(self.folder, ignore_errors=True)
         return False
 
 
@@ -212,17 +250,19 @@ def answer_and_check_end(road, box):
     road.screenshot("after the run")
 
 
-def attributes(wine, windows_path):
-    """The attribute letters "attrib" shows for a file or folder (such as "A    R")."""
-    output = wine.wine("cmd", "/c", "attrib", windows_path).stdout.decode("utf-8", errors="replace")
-    for line in output.splitlines():
+def attributes(wine, *windows_paths):
+    """The attribute letters "attrib" shows for files and folders (such as "A    R"), by path."""
+    output = wine.wine("cmd", "/c", " & ".join(f"attrib {path}" for path in windows_paths)).stdout
+    shown = {}
+    for line in output.decode("utf-8", errors="replace").splitlines():
         match = re.match(r"^(.{11})\s*(\S.*)$", line.rstrip("\r"))
-        if match and match.group(2).lower() == windows_path.lower():
-            return match.group(1).strip()
-    raise TestFailure(f"attrib said nothing of {windows_path}: {output!r}")
+        if match:
+            shown[match.group(2).lower()] = match.group(1).strip()
+    missing = [path for path in windows_paths if path.lower() not in shown]
+    check(not missing, f"attrib said nothing of {missing}: {output!r}")
+    return {path: shown[path.lower()] for path in windows_paths}
 
 
 def set_read_only(wine, *windows_paths):
     """Gives files and folders the read-only attribute the Windows way, through "attrib +r"."""
-    for path in windows_paths:
-        wine.wine("cmd", "/c", "attrib", "+r", path)
+    wine.wine("cmd", "/c", " & ".join(f"attrib +r {path}" for path in windows_paths))

@@ -33,7 +33,9 @@ def body(wine):
             loads.append((match.group(1), match.group(2).replace("\\\\", "\\"), match.group(3)))
     setup = [pid for pid, path, _ in loads if path.lower() == r"d:\autorun\bin\setup.exe"]
     check(len(setup) == 1, f"the trace shows setup.exe loaded {len(setup)} times: is the trace on?")
-    from_cd = [(pid, path) for pid, path, _ in loads
+    # Wine names a library by the file it found even when it maps its own code in its place:
+    # "builtin" from D: still means the CD folder was searched before the system folder.
+    from_cd = [f"{path} ({kind}, process {pid})" for pid, path, kind in loads
                if path.lower().startswith("d:") and path.lower() != r"d:\autorun\bin\setup.exe"]
     check(from_cd == [], f"libraries loaded from the CD: {from_cd}")
     outside = [path for pid, path, _ in loads if pid == setup[0] and not path.lower().startswith("c:\\windows\\")

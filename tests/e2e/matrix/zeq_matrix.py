@@ -209,9 +209,11 @@ def window_record(window):
 
 
 def window_geometry(window):
-    """The window's size and its visible controls' places, in pixels, relative to the window."""
+    """The window's size and its visible controls' places, in pixels, relative to the window
+    (whose place on the screen is `origin`)."""
     left, top, right, bottom = window.rect
     return {
+        "origin": [left, top],
         "size": [right - left, bottom - top],
         "controls": [[c.class_name, c.text, [c.rect[0] - left, c.rect[1] - top,
                                              c.rect[2] - c.rect[0], c.rect[3] - c.rect[1]]]
@@ -271,7 +273,9 @@ class CellRoad(Road):
         name = self.shot_names.get(label)
         if self.shots and name and not (self.shots / name).exists():
             self.shots.mkdir(parents=True, exist_ok=True)
-            crop_to_windows(path, self.shots / name, rect or self.crop_rect(window))
+            rect = rect or self.crop_rect(window)
+            crop_to_windows(path, self.shots / name, rect)
+            self.record["shots"][label] = {"file": name, "rect": list(rect) if rect else None}
         return path
 
 
@@ -314,7 +318,7 @@ def run_typical(road, cd):
     road.start_from_cd(cd)
     dialog = road.wizard_to_folder_dialog()
     check_dialog_starts(road, dialog, TYPICAL_FOLDER)
-    road.type_folder(dialog, TYPICAL_FOLDER)
+    type_folder(road, dialog, TYPICAL_FOLDER)
     closing(road, TYPICAL_FOLDER)
 
 
@@ -365,8 +369,41 @@ def wait_selected(road, rows, index, timeout=15):
 
 
 def type_folder(road, dialog, folder):
-    """Types the folder into the dialog as the keyboard does, and confirms it with Enter."""
-    road.type_folder(dialog, folder)
+    """Types the folder into the dialog as the keyboard does, and confirms it with Enter. The
+    keyboard of the X server has no key for a letter such as "ã": xdotool lends it a key code for
+    the moment, and now and then Wine reads the key before the loan and loses the letter. Then,
+    after a second try, the folder is pasted from the clipboard (Ctrl+V), as a user may do too.
+    ZEQ_MATRIX_INPUT=paste pastes at once."""
+    method = "paste" if os.environ.get("ZEQ_MATRIX_INPUT") == "paste" else None
+    for attempt in range(2 if method is None else 0):
+        try:
+            dialog = road.type_folder_only(dialog, folder)
+            method = "typed" if attempt == 0 else "typed again"
+            break
+        except TestFailure as failure:
+            log(f"{road.wine.name}: {failure}")
+    if method in (None, "paste"):
+        dialog = paste_folder(road, dialog, folder)
+        method = "pasted"
+    road.record["notes"].append(f"{road.run}: {folder} {method}")
+    road.screenshot("folder typed", dialog)
+    road.key(dialog, "Return")
+
+
+def paste_folder(road, dialog, folder):
+    result = road.wine.wine("C:\\zeq-test\\clipboard.exe", folder.encode("utf-8").hex())
+    check(result.returncode == 0, f"clipboard.exe could not put {folder!r} on the clipboard")
+    road.key(dialog, "End", "shift+Home", "BackSpace")
+    # Through the keyboard that has the focus (XTEST), so that Ctrl stays down.
+    zeq_wine._bounded(["xdotool", "key", "ctrl+v"], 15, env=road.wine.env, check_status=False)
+    deadline = time.monotonic() + 10
+    while True:
+        dialog = road.settle(dialog)
+        shown = road.folder_in_dialog(dialog)
+        if shown == folder:
+            return dialog
+        if time.monotonic() > deadline:
+            raise TestFailure(f"pasted {folder!r} into the folder dialog, it shows {shown!r}")
 
 
 # ------------------------------------------------------------------------------------------------
@@ -514,7 +551,7 @@ RUNS = (("1-typical", run_typical), ("2-update", run_update_in_place), ("3-lette
 
 def cell_body(cell, out):
     def body(session):
-        record = {"cell": cell.name, "texts": [], "geometry": {}}
+        record = {"cell": cell.name, "texts": [], "geometry": {}, "shots": {}, "notes": []}
         shots = out / "shots"
         cd = make_full_cd(session)
         for number, (label, walk) in enumerate(RUNS, start=1):
@@ -536,6 +573,7 @@ def run_cell(cell):
     """Runs one cell as a test in <ZEQ_E2E_OUT>/matrix-<cell>/ (exits 0, 1 or 77)."""
     name = cell_test_name(cell)
     zeq_wine.run_test(name, cell_body(cell, zeq_wine.output_root() / name), timeout=840,
+                      programs=("setup.exe", "wintext.exe", "clipboard.exe"),
                       session_class=lambda test_name, folder: CellSession(test_name, folder, cell))
 
 
@@ -598,6 +636,86 @@ def geometry_problems(record, reference, scale, reference_scale):
     return problems
 
 
+# The windows whose pictures are compared, by the label of their screenshot and of their sizes.
+PICTURES = (("component window", "PSETACT"), ("main window", "PSETUP"), ("folder dialog", "folder dialog"))
+# A button's or edit box's ink (its text, or its picture) is measured inside its border, which is
+# not scaled.
+PICTURE_INSET = 3
+# A small font is drawn from its hinted or bitmap strikes, a large one smoothly: the text of the
+# system's Tahoma at 144 dpi is about 1.7 times as wide as at 96 dpi, not exactly 1.5. A text
+# left at its 96-dpi size (1.0) or scaled twice (2.25) is far outside.
+INK_TOLERANCE = 0.2
+# Root-mean-square difference of a panel's bitmap and the one at the other size brought to the
+# same size: about 0.04 when the bitmap is scaled smoothly, 0.15 with the focus frame around it.
+BITMAP_DIFFERENCE = 0.1
+
+
+def _magick(*arguments):
+    return zeq_wine._bounded(list(arguments), 60, check_status=False)
+
+
+def control_crop(shot, shot_rect, window_origin, control_rect, inset, target):
+    left = window_origin[0] - shot_rect[0] + control_rect[0] + inset
+    top = window_origin[1] - shot_rect[1] + control_rect[1] + inset
+    width, height = control_rect[2] - 2 * inset, control_rect[3] - 2 * inset
+    _magick("convert", str(shot), "-crop", f"{width}x{height}+{left}+{top}", "+repage", str(target))
+    return width, height
+
+
+def ink_size(path):
+    """The width and height of what is drawn on the crop's background (its corner colour)."""
+    result = _magick("convert", str(path), "-fuzz", "12%", "-trim", "-format", "%w %h", "info:")
+    width, height = result.stdout.decode().split()
+    return int(width), int(height)
+
+
+def picture_difference(path, reference_path, size):
+    resized = Path(str(path) + ".resized.png")
+    _magick("convert", str(path), "-resize", f"{size[0]}x{size[1]}!", str(resized))
+    result = _magick("compare", "-metric", "RMSE", str(reference_path), str(resized), "null:")
+    return float(result.stderr.decode().split("(")[1].split(")")[0])
+
+
+def picture_problems(cell, record, reference_cell, reference):
+    """What the screenshots show: each text of the installer's windows drawn as large as the dpi
+    asks (its ink one and a half times as wide and as high at 144 dpi), each bitmap of a panel the
+    same picture, brought to the other size."""
+    problems = []
+    factor = cell.scale / reference_cell.scale
+    work = zeq_wine.output_root() / cell_test_name(cell) / "pictures"
+    work.mkdir(parents=True, exist_ok=True)
+    for shot_label, label in PICTURES:
+        mine, theirs = record["shots"].get(shot_label), reference["shots"].get(shot_label)
+        if not mine or not theirs or not mine["rect"] or not theirs["rect"]:
+            problems.append(f"{shot_label}: no screenshot to compare")
+            continue
+        my_shot = zeq_wine.output_root() / cell_test_name(cell) / "shots" / mine["file"]
+        their_shot = zeq_wine.output_root() / cell_test_name(reference_cell) / "shots" / theirs["file"]
+        my_geometry, their_geometry = record["geometry"][label], reference["geometry"][label]
+        panel = label != "folder dialog"
+        for index, (control, other) in enumerate(zip(my_geometry["controls"], their_geometry["controls"])):
+            kind, text = control[0].lower(), control[1]
+            if kind not in ("static", "button", "edit") or (kind != "button" and not text):
+                continue
+            what = f"{shot_label}, {control[0]} {text!r}"
+            my_crop, their_crop = work / f"{label}-{index}.png", work / f"{label}-{index}-reference.png"
+            inset = 0 if kind == "static" else PICTURE_INSET
+            control_crop(my_shot, mine["rect"], my_geometry["origin"], control[2], round(inset * cell.scale), my_crop)
+            size = control_crop(their_shot, theirs["rect"], their_geometry["origin"], other[2],
+                                round(inset * reference_cell.scale), their_crop)
+            if panel and kind == "button":
+                difference = picture_difference(my_crop, their_crop, size)
+                if difference > BITMAP_DIFFERENCE:
+                    problems.append(f"{what}: the bitmap differs from the reference's by {difference:.3f}")
+            else:
+                ink, their_ink = ink_size(my_crop), ink_size(their_crop)
+                expected = [round(v * factor) for v in their_ink]
+                if any(abs(a - b) > max(3, INK_TOLERANCE * b) for a, b in zip(ink, expected)):
+                    problems.append(f"{what}: its text is drawn {ink[0]}x{ink[1]}, expected about "
+                                    f"{expected[0]}x{expected[1]} ({their_ink[0]}x{their_ink[1]} times {factor:g})")
+    return problems
+
+
 def compare(records):
     """{cell: problems} for records {cell: record}, against the reference cell (the first one at
     96 dpi when the reference is not among them)."""
@@ -610,6 +728,8 @@ def compare(records):
         problems = [f"disk {line}" for line in differences(record["disk"], base["disk"])]
         problems += [f"texts {line}" for line in differences(comparable_texts(record), comparable_texts(base))]
         problems += geometry_problems(record, base, cell.scale, reference.scale)
+        if not problems:
+            problems += picture_problems(cell, record, reference, base)
         results[cell] = problems
     return reference, results
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/windows1252.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/win32_os.h"
 
@@ -34,8 +35,7 @@ constexpr DWORD window_ex_style = WS_EX_DLGMODALFRAME;
 void register_class(WNDPROC procedure) {
   static bool registered = false;
   if (registered) return;
-  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
+  initialize_common_controls(ICC_PROGRESS_CLASS);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = procedure;

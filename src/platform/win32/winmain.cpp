@@ -1,8 +1,10 @@
 // setup.exe: the installer's services on Windows, one run, and the main flow, which never returns.
 #include <windows.h>
+#include <commctrl.h>
 
 #include "controller/main_flow.h"
 #include "controller/run.h"
+#include "platform/win32/common_controls.h"
 #include "platform/win32/record_files_win32.h"
 #include "platform/win32/sp2_toolkit.h"
 #include "platform/win32/win32_os.h"
@@ -23,10 +25,27 @@ void restrict_library_search() {
   if (!set_default || !set_default(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
 }
 
+// The libraries that the windows' drawing loads by name along the way, taken from the system
+// folder now: once loaded, a later load by name finds them, whichever search order it uses.
+void load_drawing_libraries() {
+  for (const wchar_t* name : {L"uxtheme.dll", L"msimg32.dll", L"dwmapi.dll"}) {
+    if (!LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32) && GetLastError() == ERROR_INVALID_PARAMETER) {
+      wchar_t path[MAX_PATH];
+      UINT length = GetSystemDirectoryW(path, MAX_PATH);
+      if (length == 0 || length + 1 + lstrlenW(name) >= MAX_PATH) continue;
+      path[length] = L'\\';
+      lstrcpyW(path + length + 1, name);
+      LoadLibraryW(path);
+    }
+  }
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   restrict_library_search();
+  load_drawing_libraries();
+  zeq::win32::initialize_common_controls(ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS);
 
   // Static: the run's items are large, and the process ends inside the main flow.
   static zeq::win32::WindowsOs os;

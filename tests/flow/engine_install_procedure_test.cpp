@@ -279,6 +279,7 @@ TEST(InstallProcedure, FolderCheckAndTheRepeatQuestion) {
   };
   const Case cases[] = {
       {"C:\\APPS", false}, {"C:\\APPS\\ZEQ", false}, {"\\\\srv\\share", false}, {"\\\\srv", false},
+      {"\\APPS", false},  // one leading backslash: the separator is "\", the second piece APPS
       {"C:\\", true},      {"C:", true},             {"\\\\", true},          {"APPS", true},
       {"C:\\\\APPS", true},  // the piece after the first "\" ends at the second one
   };

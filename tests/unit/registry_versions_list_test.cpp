@@ -163,6 +163,31 @@ TEST_F(VersionsList, ThePicturesKeepTheLengthsGetFieldReturned) {
   EXPECT_EQ(dir_value(), a + a + " ");
 }
 
+// Get field for DIR as the list hands it over: the field's id from the field-id list, the list's
+// capacity, and every item length zero.
+TEST_F(VersionsList, TheListFieldIsAskedForWithTheListCapacity) {
+  class GetFieldRecorder : public Toolkit {
+   public:
+    explicit GetFieldRecorder(ScriptedToolkit& inner) : inner_(inner) {}
+    std::int32_t call(std::int16_t operation, std::span<std::uint8_t> block) override {
+      if (operation == toolkit_op::get_field) handed.emplace_back(block.begin(), block.end());
+      return inner_.call(operation, block);
+    }
+    std::vector<std::vector<std::uint8_t>> handed;
+
+   private:
+    ScriptedToolkit& inner_;
+  } recorder(h.toolkit);
+  h.run = std::make_unique<zeq::Run>(Services{h.os, recorder, h.folder_dialog, h.unzip, *h.record_files});
+  files().put(mf_file, registry_line("06.400", "c:\\a"));
+  show({ScriptedToolkit::key(key::f3)});
+  ASSERT_EQ(recorder.handed.size(), 3u);
+  const FieldBlock dir = block_of(recorder.handed[0]);
+  EXPECT_EQ(dir.field_id(), 1);
+  EXPECT_EQ(dir.capacity(), 9999);
+  for (int item = 0; item < 9; ++item) EXPECT_EQ(dir.item_length(item), 0) << item;
+}
+
 TEST_F(VersionsList, ANewSelectionReappliesTheRowAndOtherKeysChangeNothing) {
   files().put(mf_file, registry_line("06.400", "c:\\a", "pos") + registry_line("06.401", "c:\\b"));
   files().put(rm_file, registry_line("06.407", "c:\\g"));

@@ -66,6 +66,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {"D:\\autorun\\bin\\setup.exe\\"}, "D:\\autorun\\bin\\", "D:\\autorun\\bin\\zeqsp2.cfg"}),
     [](const ::testing::TestParamInfo<StartCase>& p) { return p.param.name; });
 
+// The whole start-up, in its order: the CD check, the CD folder made current, the toolkit's two
+// variables, then the Windows folder and its system folder.
+TEST(Startup, OperationsInTheirOrder) {
+  Harness h;
+  h.os.add_file("D:\\autorun\\bin\\setup.exe");
+  h.os.add_file("C:\\WINDOWS\\system32\\msvcrt.dll");
+  ASSERT_EQ(h.until_end(prepare_startup_environment), std::nullopt);
+  EXPECT_EQ(h.os.operations, (std::vector<std::string>{
+                                 "get current folder",
+                                 "check D:\\autorun\\bin\\setup.exe",
+                                 "change folder D:\\autorun\\bin",
+                                 "set sp2cfg=D:\\autorun\\bin\\zeqsp2.cfg",
+                                 "set hjxcfg=D:\\autorun\\bin\\zeqhjx.cfg",
+                                 "read windir",
+                                 "check C:\\WINDOWS\\system32\\msvcrt.dll",
+                             }));
+  EXPECT_EQ(h.run->startup.uses_system32, 'S');
+  EXPECT_TRUE(h.toolkit.calls.empty());
+}
+
 TEST(Startup, StartFolderIsUpperCasedAndKeepsTheNulsBehindIt) {
   Harness h;
   h.os.folder = "d:\\autorun\\bin";
@@ -91,6 +111,33 @@ TEST(Startup, ProbeReplacesTheCdRootButNotTheStartCdRoot) {
   EXPECT_EQ(h.run->startup.cd_root.until_nul(), "F:");
   EXPECT_EQ(h.run->startup.start_cd_root.until_nul(), "C:\\TEMP");
   EXPECT_NE(h.run->startup.start_cd_root, h.run->startup.cd_root);
+}
+
+// The probe runs from D: to Z: and no further: a CD on Z: is still found, and without one every
+// drive is tried once before the error.
+TEST(Startup, ProbeTriesEveryDriveFromDToZOnce) {
+  struct Case {
+    std::vector<std::string> files;
+    std::optional<std::int32_t> ended;  // the result of the CD error box
+  } cases[] = {
+      {{"Z:autorun\\bin\\setup.exe"}, std::nullopt},
+      {{}, 1048},
+  };
+  std::vector<std::string> probes = {"check C:\\TEMPautorun\\bin\\setup.exe"};
+  for (char drive = 'D'; drive <= 'Z'; ++drive) probes.push_back(std::string("check ") + drive + ":autorun\\bin\\setup.exe");
+  for (const Case& c : cases) {
+    Harness h;
+    h.os.folder = "C:\\TEMP";
+    for (const auto& f : c.files) h.os.add_file(f);
+    if (c.ended) h.toolkit.script({testing::ScriptedToolkit::reply('\0')});
+    EXPECT_EQ(h.until_end(prepare_startup_environment), c.ended);
+    std::vector<std::string> checks;
+    for (const auto& op : h.os.operations) {
+      if (op.rfind("check ", 0) == 0 && op.find("msvcrt") == std::string::npos) checks.push_back(op);
+    }
+    EXPECT_EQ(checks, probes);
+    EXPECT_EQ(h.toolkit.calls.size(), c.ended ? 1u : 0u);
+  }
 }
 
 TEST(Startup, NetworkShareWithoutTheCdGivesTheErrorWithoutAnyProbe) {

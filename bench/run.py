@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Extraction benchmark: zequnzip, unzip -q -o and bsdtar -xf side by side, in one run.
 
+zequnzip is timed twice: as the installer runs it (it chooses its threads) and as "zequnzip x1",
+with ZEQ_UNZIP_THREADS=1 (the calling thread alone), for the one-thread goals.
+
 For each archive set (bench/make_archives.py generates them into build/bench/ when missing):
 one warm-up run of every tool (its output is checked against the archive: every name, size and
 CRC-32), then --runs timed runs each, in an order that rotates from run to run. Every run writes
@@ -12,6 +15,8 @@ Beside the tools, the limits of the same machine and bytes:
   inflate           every entry read and inflated into memory, nothing written (bench/inflate_limit.cpp)
   inflate+crc       the same with CRC-32 computed and checked, the work every extractor does
   inflate+crc xN    the same on N threads, entries taken in turn: the parallel decoding ceiling
+  inflate+crc+write the same, each entry written to its file (plain create, write, close): the
+                    ceiling of an extractor over zlib on this file system; also xN
   cat               the uncompressed bytes written into one file, to the page cache
   cat+fsync         the same, flushed to the disk before the clock stops
   cp -r             the uncompressed files copied one by one, to the page cache
@@ -20,7 +25,7 @@ Beside the tools, the limits of the same machine and bytes:
 Not part of scripts/test: it takes minutes and the whole machine.
 
 Usage: bench/run.py [--runs N] [--sets a,b] [--big] [--cpus 0-3] [--threads N]
-                    [--zequnzip PATH] [--markdown FILE]
+                    [--zequnzip PATH | --at COMMIT] [--markdown FILE]
 """
 
 import argparse
@@ -69,10 +74,27 @@ def parse_cpus(text):
     return cpus
 
 
-def build_zequnzip(work):
-    tree = os.path.join(work, "native")
+def git(*args):
+    return subprocess.run(["git", "-C", TOP, *args], capture_output=True, text=True).stdout.strip()
+
+
+def build_zequnzip(work, revision=None):
+    """A Release build of zequnzip: of the work tree, or of a commit exported beside it."""
+    source, tree = TOP, os.path.join(work, "native")
+    if revision:
+        commit = git("rev-parse", "--short", revision)
+        if not commit:
+            sys.exit(f"run: no commit {revision}")
+        source, tree = os.path.join(work, f"source-{commit}"), os.path.join(work, f"native-{commit}")
+        if not os.path.isdir(source):
+            os.makedirs(source + ".part", exist_ok=True)
+            archive = subprocess.Popen(["git", "-C", TOP, "archive", commit], stdout=subprocess.PIPE)
+            subprocess.run(["tar", "-x", "-C", source + ".part"], stdin=archive.stdout, check=True)
+            if archive.wait() != 0:
+                sys.exit(f"run: git archive {commit} failed")
+            os.rename(source + ".part", source)
     log("run: building zequnzip (Release) in " + tree)
-    subprocess.run(["cmake", "-S", TOP, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+    subprocess.run(["cmake", "-S", source, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DZEQ_SANITIZE=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", tree, "--target", "zequnzip"], check=True, stdout=subprocess.DEVNULL)
     return os.path.join(tree, "zequnzip")
@@ -91,18 +113,22 @@ class Tool:
     """One command timed on a set. `argv(archive, out)` gives the command line; `output` names the
     file that receives standard output (the cat limits), `fsync` flushes it before the clock stops."""
 
-    def __init__(self, name, argv, extracts=False, output=None, fsync=False):
+    def __init__(self, name, argv, extracts=False, output=None, fsync=False, env=None):
         self.name = name
         self.argv = argv
         self.extracts = extracts
         self.output = output
         self.fsync = fsync
+        self.env = env or {}
 
 
 def tools_for(set_name, archive_set, binaries, threads):
     zequnzip, inflate = binaries
     tools = [
+        # As the installer runs it (its own choice of threads), and on one thread.
         Tool("zequnzip", lambda archive, out: [zequnzip, archive, out], extracts=True),
+        Tool("zequnzip x1", lambda archive, out: [zequnzip, archive, out], extracts=True,
+             env={"ZEQ_UNZIP_THREADS": "1"}),
         Tool("unzip -q -o", lambda archive, out: ["unzip", "-q", "-o", archive, "-d", out], extracts=True),
         Tool("bsdtar -xf", lambda archive, out: ["bsdtar", "-xf", archive, "-C", out], extracts=True),
     ]
@@ -113,6 +139,9 @@ def tools_for(set_name, archive_set, binaries, threads):
         Tool("limit: inflate", lambda archive, out: [inflate, archive]),
         Tool("limit: inflate+crc", lambda archive, out: [inflate, "--crc", archive]),
         Tool(f"limit: inflate+crc x{threads}", lambda archive, out: [inflate, "--crc", "--threads", str(threads), archive]),
+        Tool("limit: inflate+crc+write", lambda archive, out: [inflate, "--crc", "--write", out, archive], extracts=True),
+        Tool(f"limit: inflate+crc+write x{threads}",
+             lambda archive, out: [inflate, "--crc", "--threads", str(threads), "--write", out, archive], extracts=True),
         Tool("limit: cat", lambda archive, out: ["cat", *files], output="all.bin"),
         Tool("limit: cat+fsync", lambda archive, out: ["cat", *files], output="all.bin", fsync=True),
         Tool("limit: cp -r", lambda archive, out: ["cp", "-r", archive_set["tree"], os.path.join(out, "copy")]),
@@ -133,7 +162,8 @@ def run_once(tool, archive, out, cpus):
     with tempfile.TemporaryFile() as errors:
         preexec = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
         start = time.perf_counter()
-        process = subprocess.Popen(argv, stdout=stdout, stderr=errors, preexec_fn=preexec)
+        environment = dict(os.environ, **tool.env) if tool.env else None
+        process = subprocess.Popen(argv, stdout=stdout, stderr=errors, preexec_fn=preexec, env=environment)
         process.wait()
         if tool.fsync:
             os.fsync(stdout.fileno())
@@ -256,33 +286,41 @@ def table(archive_set, rows, markdown):
 
 
 def goals(summaries, cores):
-    """The goals, each with the figure measured; the parallel ones concern the cores in use."""
+    """The goals, each with the figure measured. One-thread goals are read on "zequnzip x1", the
+    others on zequnzip as the installer runs it, with the CPUs this run had."""
     lines = []
+    verdict = lambda ok: "met" if ok else "NOT met"
     for set_name, rows in summaries.items():
         by = {r["tool"]: r for r in rows}
-        z = by["zequnzip"]
-        verdict = lambda ok: "met" if ok else "NOT met"
-        lines.append(f"set {set_name}: peak RSS {z['peak_rss_mib']:.1f} MiB (<= {GOAL_RSS_ONE_THREAD_MIB} one thread, "
-                     f"<= {GOAL_RSS_ALL_MIB} all): "
-                     f"{verdict(z['peak_rss_mib'] <= GOAL_RSS_ONE_THREAD_MIB)} / {verdict(z['peak_rss_mib'] <= GOAL_RSS_ALL_MIB)}")
+        z, z1 = by["zequnzip"], by["zequnzip x1"]
+        lines.append(f"set {set_name}: peak RSS {z1['peak_rss_mib']:.1f} MiB on one thread "
+                     f"(<= {GOAL_RSS_ONE_THREAD_MIB}): {verdict(z1['peak_rss_mib'] <= GOAL_RSS_ONE_THREAD_MIB)}; "
+                     f"{z['peak_rss_mib']:.1f} MiB with {cores} CPUs (<= {GOAL_RSS_ALL_MIB}): "
+                     f"{verdict(z['peak_rss_mib'] <= GOAL_RSS_ALL_MIB)}")
         if set_name == "big":
             continue
         bsdtar = by["bsdtar -xf"]
-        lines.append(f"set {set_name}: {z['times_unzip']:.2f} x unzip (>= {GOAL_TIMES_UNZIP} one thread): "
-                     f"{verdict(z['times_unzip'] >= GOAL_TIMES_UNZIP)}")
-        lines.append(f"set {set_name}: {bsdtar['median_s'] / z['median_s']:.2f} x bsdtar (>= 1.00): "
-                     f"{verdict(z['median_s'] <= bsdtar['median_s'])}")
+        lines.append(f"set {set_name}: one thread {z1['times_unzip']:.2f} x unzip (>= {GOAL_TIMES_UNZIP}): "
+                     f"{verdict(z1['times_unzip'] >= GOAL_TIMES_UNZIP)}; "
+                     f"{bsdtar['median_s'] / z1['median_s']:.2f} x bsdtar (>= 1.00): "
+                     f"{verdict(z1['median_s'] <= bsdtar['median_s'])}")
+        if cores == 2:
+            lines.append(f"set {set_name}, 2 CPUs: {z1['median_s'] / z['median_s']:.2f} x one thread "
+                         f"(never slower: >= 1.00): {verdict(z['median_s'] <= z1['median_s'])}")
         if set_name == "a":
             flushed = by["limit: cat+fsync"]
             share = z["mb_per_s"] / flushed["mb_per_s"]
-            lines.append(f"set a: {z['times_unzip']:.2f} x unzip on {cores} cores (>= {GOAL_PARALLEL_TIMES_UNZIP} on 4): "
-                         f"{verdict(z['times_unzip'] >= GOAL_PARALLEL_TIMES_UNZIP)}")
-            lines.append(f"set a: {100 * share:.0f} % of the flushed-write limit (>= {100 * GOAL_FLUSHED_SHARE:.0f} % on 4 cores): "
-                         f"{verdict(share >= GOAL_FLUSHED_SHARE)}")
+            judged = cores >= 4
+            judge = (lambda ok: verdict(ok)) if judged else (lambda ok: "not judged, the goal is for 4 cores")
+            lines.append(f"set a, {cores} CPUs: {z['times_unzip']:.2f} x unzip "
+                         f"(>= {GOAL_PARALLEL_TIMES_UNZIP} with 4 cores): "
+                         f"{judge(z['times_unzip'] >= GOAL_PARALLEL_TIMES_UNZIP)}; "
+                         f"{100 * share:.0f} % of the flushed-write limit (>= {100 * GOAL_FLUSHED_SHARE:.0f} % "
+                         f"with 4 cores): {judge(share >= GOAL_FLUSHED_SHARE)}")
     return lines
 
 
-def machine(cpus, work):
+def machine(cpus, work, revision, zequnzip_given):
     model = "unknown"
     try:
         with open("/proc/cpuinfo") as f:
@@ -292,10 +330,20 @@ def machine(cpus, work):
                     break
     except OSError:
         pass
-    fs = subprocess.run(["stat", "-f", "-c", "%T", work], capture_output=True, text=True).stdout.strip()
+    fs = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "--target", work], capture_output=True, text=True).stdout.strip()
+    fs = fs or subprocess.run(["stat", "-f", "-c", "%T", work], capture_output=True, text=True).stdout.strip()
     unzip = subprocess.run(["unzip", "-v"], capture_output=True, text=True).stdout.splitlines()[0]
     bsdtar = subprocess.run(["bsdtar", "--version"], capture_output=True, text=True).stdout.strip()
+    if zequnzip_given:
+        commit = "a build given with --zequnzip"
+    elif revision:
+        commit = git("rev-parse", "--short", revision)
+    else:
+        commit = git("rev-parse", "--short", "HEAD") or "unknown"
+        if git("status", "--porcelain", "--", "src/platform/zip", "tools/zequnzip"):
+            commit += " with uncommitted changes to the extractor"
     return {
+        "extractor_commit": commit,
         "date": datetime.datetime.now().isoformat(timespec="seconds"),
         "nproc": os.cpu_count(),
         "cpus_used": len(cpus) if cpus else len(os.sched_getaffinity(0)),
@@ -315,7 +363,8 @@ def main():
     parser.add_argument("--big", action="store_true", help="also the 1 GiB single-entry archive (peak memory)")
     parser.add_argument("--cpus", help="pin every command to these CPUs, e.g. 0-3")
     parser.add_argument("--threads", type=int, help="threads of the parallel inflate limit (default: min(4, CPUs))")
-    parser.add_argument("--zequnzip", help="this zequnzip instead of a Release build of the tree")
+    parser.add_argument("--zequnzip", help="this zequnzip instead of a Release build of the work tree")
+    parser.add_argument("--at", metavar="COMMIT", help="build zequnzip from this commit instead of the work tree")
     parser.add_argument("--work", default=make_archives.DEFAULT_OUT, help="archives and output folder")
     parser.add_argument("--markdown", help="write the tables, the goals and the machine as Markdown here")
     args = parser.parse_args()
@@ -330,11 +379,13 @@ def main():
     threads = args.threads or min(4, cores)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    zequnzip = os.path.abspath(args.zequnzip) if args.zequnzip else build_zequnzip(work)
+    zequnzip = os.path.abspath(args.zequnzip) if args.zequnzip else build_zequnzip(work, args.at)
     binaries = (zequnzip, build_inflate_limit(work))
     set_names = [s for s in args.sets.split(",") if s] + (["big"] if args.big else [])
+    if any(s not in ("a", "b", "big") for s in set_names):
+        parser.error("the sets are a and b (and big, with --big)")
 
-    info = machine(cpus, work)
+    info = machine(cpus, work, args.at, bool(args.zequnzip))
     summaries = {}
     texts = []
     markdown = []
@@ -348,7 +399,8 @@ def main():
         markdown.append(table(archive_set, summaries[set_name], markdown=True))
 
     header = (f"{info['date']}: {info['cpus_used']} of {info['nproc']} CPUs ({info['cpu_model']}), "
-              f"Linux {info['kernel']}, {info['file_system']}, zlib {info['zlib']}, {args.runs} runs, median")
+              f"Linux {info['kernel']}, {info['file_system']}, zlib {info['zlib']}, zequnzip of {info['extractor_commit']}, "
+              f"{args.runs} runs, median")
     goal_lines = goals(summaries, cores)
     print(header + "\n")
     print("\n".join(texts))

@@ -15,9 +15,8 @@ constexpr std::size_t window_size = 32 * 1024;
 constexpr std::size_t max_match = 258;
 // A match is copied in words of 8 bytes and may write up to 7 bytes past its end.
 constexpr std::size_t copy_overshoot = 8;
-// Decoding stops to hand the output over once the buffer holds the window and a whole piece.
-constexpr std::size_t buffer_capacity = window_size + Inflater::output_piece;
-constexpr std::size_t buffer_size = buffer_capacity + max_match + copy_overshoot;
+// The window kept from the pieces before, the piece being decoded, and the overshoot of a copy.
+constexpr std::size_t buffer_size = window_size + Inflater::output_piece + copy_overshoot;
 
 // One literal/length code with its extra bits and one distance code with its extra bits.
 constexpr unsigned max_symbol_bits = 15 + 5 + 15 + 13;
@@ -255,6 +254,9 @@ struct Inflater::State {
     return true;
   }
 
+  // Where the piece being decoded must end.
+  std::uint8_t* piece_end() const { return flushed + Inflater::output_piece; }
+
   // Hands the decoded bytes over and keeps the last window of them for the matches to come.
   bool flush() {
     if (out > flushed && !output->write({flushed, out})) return false;
@@ -271,20 +273,19 @@ struct Inflater::State {
     const std::size_t complement = (bitbuf >> 16) & 0xFFFF;
     drop(32);
     if (length != (~complement & 0xFFFF)) return Step::bad;
-    std::uint8_t* const limit = buffer.get() + buffer_capacity;
     // Whole bytes already in the bit buffer come first, then the input itself.
     while (length > 0 && bitcount >= 8) {
-      if (out >= limit && !flush()) return Step::stopped;
+      if (out >= piece_end() && !flush()) return Step::stopped;
       *out++ = static_cast<std::uint8_t>(bitbuf);
       drop(8);
       --length;
     }
     if (bitcount == 0) bitbuf = 0;
     while (length > 0) {
-      if (out >= limit && !flush()) return Step::stopped;
+      if (out >= piece_end() && !flush()) return Step::stopped;
       if (in == in_end && !next_piece()) return Step::bad;
       const std::size_t count = std::min({length, static_cast<std::size_t>(in_end - in),
-                                          static_cast<std::size_t>(limit - out)});
+                                          static_cast<std::size_t>(piece_end() - out)});
       std::memcpy(out, in, count);
       out += count;
       in += count;
@@ -354,10 +355,11 @@ struct Inflater::State {
     std::uint64_t bits = bitbuf;
     unsigned count = bitcount;
     const std::uint8_t* next = in;
-    const std::uint8_t* piece_end = in_end;
+    const std::uint8_t* input_end = in_end;
     std::uint8_t* to = out;
     std::uint8_t* const start = buffer.get();
-    std::uint8_t* const limit = start + buffer_capacity;
+    // A match started before this stays within the piece.
+    std::uint8_t* limit = piece_end() - max_match;
     Step result = Step::ok;
 
     while (true) {
@@ -365,8 +367,9 @@ struct Inflater::State {
         out = to;
         if (!flush()) return Step::stopped;
         to = out;
+        limit = piece_end() - max_match;
       }
-      if (piece_end - next >= 8) {
+      if (input_end - next >= 8) {
         // Tops the buffer up to 56-63 bits from a little-endian word of the input.
         std::uint64_t word;
         std::memcpy(&word, next, 8);
@@ -385,7 +388,7 @@ struct Inflater::State {
         bits = bitbuf;
         count = bitcount;
         next = in;
-        piece_end = in_end;
+        input_end = in_end;
       }
 
       std::uint32_t entry = litlen_table[bits & low_bits(litlen_root)];

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "platform/zip/file_system.h"
 
@@ -88,7 +89,13 @@ class PosixWritableFile : public WritableFile {
       local.tm_min = time.minute;
       local.tm_sec = time.second;
       local.tm_isdst = -1;
-      seconds = std::mktime(&local);
+      {
+        // Workers set times at once; mktime reads the time zone, which not every C library
+        // guards (and glibc's guard is invisible to the thread checker).
+        static std::mutex time_zone;
+        std::lock_guard<std::mutex> lock(time_zone);
+        seconds = std::mktime(&local);
+      }
       if (seconds == static_cast<std::time_t>(-1)) return {FsStatus::failed, "time out of range"};
     }
     struct timespec times[2];

@@ -43,8 +43,10 @@ void split_at_cd_marker(Run& run) {
   s.start_cd_root = s.cd_root;
 }
 
-// Looks for the installer on the CD root, then on the drives D: to Z: by their drive-relative
-// names; without the CD the run ends with the CD error.
+// Looks for the installer on the CD root, then at the roots of the drives D: to Z:; without the
+// CD the run ends with the CD error. A drive found by the probe is its root ("E:\"): the bare
+// "E:" would name that drive's current folder, which the change to the CD folder below moves, so
+// every later path on the CD would land inside "autorun\bin".
 void check_cd(Run& run) {
   StartupItems& s = run.startup;
   PrimitiveBuffers& b = run.buffers;
@@ -63,6 +65,7 @@ void check_cd(Run& run) {
     s.cd_root.fill('\0');
     s.cd_root[0] = probe;
     s.cd_root[1] = ':';
+    s.cd_root[2] = '\\';
   }
 }
 

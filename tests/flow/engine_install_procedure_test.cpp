@@ -169,27 +169,27 @@ TEST(InstallProcedure, RuntimeOnlyReturnsAfterTheRuntimeAndItsSupportFiles) {
   EXPECT_EQ(e.run().ui.window_flag(Panel::psetrun), '1');
 }
 
-// Started away from the CD, which the drive probe found as E:, the edition and the runtime are
-// looked for drive-relative, and the dialog starts in the folder the installer was started in.
+// Started away from the CD, which the drive probe found at the root of E:, the edition and the
+// runtime are looked for there, and the dialog starts in the folder the installer was started in.
 TEST(InstallProcedure, CdFoundByTheProbeAsDriveE) {
   EngineRun e;
-  e.start_from("C:\\TEMP", "E:autorun\\bin\\setup.exe");
+  e.start_from("C:\\TEMP", "E:\\autorun\\bin\\setup.exe");
   e.choose("pos", "rm", "portugal", "0", "640", "co@");
   e.h.folder_dialog.answers = {"D:\\ZEQ"};
 
   EXPECT_EQ(e.install(), 1000 + toolkit_op::toolkit_end);
 
-  EXPECT_EQ(e.run().version_source_folder.view(), padded("E:portugal\\rm\\640", 80, '\0'));
+  EXPECT_EQ(e.run().version_source_folder.view(), padded("E:\\portugal\\rm\\640", 80, '\0'));
   const Lines j = without_registry(e.journal());
   ASSERT_GE(j.size(), 17u);
-  EXPECT_EQ(j[14], "unzip E:runtimes\\zeqexerm.co@ -> c:\\");
+  EXPECT_EQ(j[14], "unzip E:\\runtimes\\zeqexerm.co@ -> c:\\");
   EXPECT_EQ(j[15], "folder dialog from C:\\TEMP");
-  EXPECT_EQ(j[16], "unzip E:portugal\\rm\\640\\pos640_1.co@ -> D:\\ZEQ");
+  EXPECT_EQ(j[16], "unzip E:\\portugal\\rm\\640\\pos640_1.co@ -> D:\\ZEQ");
   // The start folder as start-up left it: the name followed by NULs.
   EXPECT_EQ(e.h.folder_dialog.requests[0].folder(), padded("C:\\TEMP", 80, '\0'));
   EXPECT_EQ(e.h.folder_dialog.requests[0].program_file(), padded("ZEQPOS.COB", 80));
-  EXPECT_EQ(index_of(j, "copy E:utils\\unzip.exe -> c:\\zeqexerm\\unzip.exe") < j.size(), true);
-  EXPECT_EQ(index_of(j, "copy E:portugal\\rm\\640\\ZEQROT.TXT -> D:\\ZEQ\\ZEQROT.TXT") < j.size(), true);
+  EXPECT_EQ(index_of(j, "copy E:\\utils\\unzip.exe -> c:\\zeqexerm\\unzip.exe") < j.size(), true);
+  EXPECT_EQ(index_of(j, "copy E:\\portugal\\rm\\640\\ZEQROT.TXT -> D:\\ZEQ\\ZEQROT.TXT") < j.size(), true);
 }
 
 TEST(InstallProcedure, DialogStartsInTheFolderOfTheInstallationInHand) {

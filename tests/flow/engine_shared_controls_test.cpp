@@ -97,29 +97,29 @@ TEST(SharedControls, ControlsAlreadyInTheSystemFolderAreOnlyRegistered) {
   }
 }
 
-// The CD found by the drive probe as E: gives drive-relative sources; Windows on drive D gets its
-// ZEQEXE folder created there before the copies into it.
-TEST(SharedControls, BareDriveCdAndWindowsOnDriveD) {
+// The CD found by the drive probe at the root of E: gives its sources there; Windows on drive D
+// gets its ZEQEXE folder created there before the copies into it.
+TEST(SharedControls, ProbedCdAndWindowsOnDriveD) {
   EngineRun e;
   e.os.variables["windir"] = "D:\\WINNT";
   e.os.add_file("D:\\WINNT\\system32\\msvcrt.dll");
-  e.start_from("C:\\TEMP", "E:autorun\\bin\\setup.exe");
+  e.start_from("C:\\TEMP", "E:\\autorun\\bin\\setup.exe");
   e.choose("pos", "rm");
   install_controls(e);
   const std::string regsvr = "run hidden D:\\WINNT\\system32\\regsvr32.exe /s ";
   EXPECT_EQ(e.journal(), (Lines{
                              "check D:\\WINNT\\system32\\comdlg32.ocx",
-                             "copy E:autorun\\bin\\comdlg32.ocx -> D:\\WINNT\\system32\\comdlg32.ocx",
+                             "copy E:\\autorun\\bin\\comdlg32.ocx -> D:\\WINNT\\system32\\comdlg32.ocx",
                              regsvr + "D:\\WINNT\\system32\\comdlg32.ocx",
                              "check D:\\WINNT\\system32\\mvzipunz.ocx",
-                             "copy E:autorun\\bin\\mvzipunz.ocx -> D:\\WINNT\\system32\\mvzipunz.ocx",
+                             "copy E:\\autorun\\bin\\mvzipunz.ocx -> D:\\WINNT\\system32\\mvzipunz.ocx",
                              regsvr + "D:\\WINNT\\system32\\comdlg32.ocx",
                              regsvr + "D:\\WINNT\\system32\\mvzipunz.ocx",
-                             "copy E:autorun\\bin\\msvbvm50.dll -> c:\\zeqexerm\\msvbvm50.dll",
+                             "copy E:\\autorun\\bin\\msvbvm50.dll -> c:\\zeqexerm\\msvbvm50.dll",
                              "create folder D:\\ZEQEXErm",
-                             "copy E:autorun\\bin\\comdlg32.ocx -> D:\\ZEQEXErm\\comdlg32.ocx",
+                             "copy E:\\autorun\\bin\\comdlg32.ocx -> D:\\ZEQEXErm\\comdlg32.ocx",
                              regsvr + "D:\\ZEQEXErm\\comdlg32.ocx",
-                             "copy E:autorun\\bin\\mvzipunz.ocx -> D:\\ZEQEXErm\\mvzipunz.ocx",
+                             "copy E:\\autorun\\bin\\mvzipunz.ocx -> D:\\ZEQEXErm\\mvzipunz.ocx",
                              regsvr + "D:\\ZEQEXErm\\mvzipunz.ocx",
                          }));
 }

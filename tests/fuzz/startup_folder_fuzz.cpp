@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Drive E: holds the CD. The suffix trails every name checked (a blank is dropped with the
     // other trailing blanks), so the file is found under that name.
     zeq::testing::Harness h;
-    std::string installer = "E:autorun\\bin\\setup.exe";
+    std::string installer = "E:\\autorun\\bin\\setup.exe";
     if (expected.suffix != '\0' && expected.suffix != ' ') installer += expected.suffix;
     h.os.add_file(installer);
     Outcome outcome = run_startup(h, folder);
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     require(outcome.message_boxes == 0, "no message once the CD is found");
-    require(root == "E:" || h.run->startup.cd_root.view() == expected.cd_root,
+    require(root == "E:\\" || h.run->startup.cd_root.view() == expected.cd_root,
             "the CD root is the start-up root or the drive that holds the CD", visible(root));
     std::string sp2cfg = (root + "autorun\\bin\\zeqsp2.cfg").substr(0, 80);
     while (!sp2cfg.empty() && sp2cfg.back() == ' ') sp2cfg.pop_back();

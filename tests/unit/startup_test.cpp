@@ -57,11 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"CopiedToDisk", "C:\\INST\\AUTORUN\\BIN", {"C:\\INST\\autorun\\bin\\setup.exe"}, "C:\\INST\\",
                   '\0', {"C:\\INST\\autorun\\bin\\setup.exe"}, "C:\\INST\\autorun\\bin",
                   "C:\\INST\\autorun\\bin\\zeqsp2.cfg"},
-        // Without the marker the drives are probed by drive-relative names, from D:, and the
-        // blank suffix trails every checked name (the primitive drops it).
-        StartCase{"ProbeFindsE", "C:\\TEMP", {"E:autorun\\bin\\setup.exe"}, "E:", ' ',
-                  {"C:\\TEMPautorun\\bin\\setup.exe", "D:autorun\\bin\\setup.exe", "E:autorun\\bin\\setup.exe"},
-                  "E:autorun\\bin", "E:autorun\\bin\\zeqsp2.cfg"},
+        // Without the marker the drives are probed at their roots, from D:, and the blank
+        // suffix trails every checked name (the primitive drops it).
+        StartCase{"ProbeFindsE", "C:\\TEMP", {"E:\\autorun\\bin\\setup.exe"}, "E:\\", ' ',
+                  {"C:\\TEMPautorun\\bin\\setup.exe", "D:\\autorun\\bin\\setup.exe", "E:\\autorun\\bin\\setup.exe"},
+                  "E:\\autorun\\bin", "E:\\autorun\\bin\\zeqsp2.cfg"},
         StartCase{"DeeperFolder", "D:\\AUTORUN\\BIN\\SUB", {"D:\\autorun\\bin\\setup.exe\\"}, "D:\\", '\\',
                   {"D:\\autorun\\bin\\setup.exe\\"}, "D:\\autorun\\bin\\", "D:\\autorun\\bin\\zeqsp2.cfg"}),
     [](const ::testing::TestParamInfo<StartCase>& p) { return p.param.name; });
@@ -106,9 +106,9 @@ TEST(Startup, AccentedLettersAreNotUpperCased) {
 TEST(Startup, ProbeReplacesTheCdRootButNotTheStartCdRoot) {
   Harness h;
   h.os.folder = "C:\\TEMP";
-  h.os.add_file("F:autorun\\bin\\setup.exe");
+  h.os.add_file("F:\\autorun\\bin\\setup.exe");
   ASSERT_EQ(h.until_end(prepare_startup_environment), std::nullopt);
-  EXPECT_EQ(h.run->startup.cd_root.until_nul(), "F:");
+  EXPECT_EQ(h.run->startup.cd_root.until_nul(), "F:\\");
   EXPECT_EQ(h.run->startup.start_cd_root.until_nul(), "C:\\TEMP");
   EXPECT_NE(h.run->startup.start_cd_root, h.run->startup.cd_root);
 }
@@ -120,11 +120,11 @@ TEST(Startup, ProbeTriesEveryDriveFromDToZOnce) {
     std::vector<std::string> files;
     std::optional<std::int32_t> ended;  // the result of the CD error box
   } cases[] = {
-      {{"Z:autorun\\bin\\setup.exe"}, std::nullopt},
+      {{"Z:\\autorun\\bin\\setup.exe"}, std::nullopt},
       {{}, 1048},
   };
   std::vector<std::string> probes = {"check C:\\TEMPautorun\\bin\\setup.exe"};
-  for (char drive = 'D'; drive <= 'Z'; ++drive) probes.push_back(std::string("check ") + drive + ":autorun\\bin\\setup.exe");
+  for (char drive = 'D'; drive <= 'Z'; ++drive) probes.push_back(std::string("check ") + drive + ":\\autorun\\bin\\setup.exe");
   for (const Case& c : cases) {
     Harness h;
     h.os.folder = "C:\\TEMP";

@@ -24,8 +24,11 @@ Beside the tools, the limits of the same machine and bytes:
 --big adds the 1 GiB single-entry archive, timed once per tool after a warm-up, for peak memory.
 Not part of scripts/test: it takes minutes and the whole machine.
 
+--decoders measures instead the decoders alone, in memory, on one CPU (bench/decoder_speed.cpp).
+
 Usage: bench/run.py [--runs N] [--sets a,b] [--big] [--cpus 0-3] [--threads N]
                     [--zequnzip PATH | --at COMMIT] [--markdown FILE]
+       bench/run.py --decoders [--sets a,b] [--cpus N] [--at COMMIT]
 """
 
 import argparse
@@ -97,7 +100,22 @@ def build_zequnzip(work, revision=None):
     subprocess.run(["cmake", "-S", source, "-B", tree, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                     "-DZEQ_SANITIZE=OFF"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", tree, "--target", "zequnzip"], check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(tree, "zequnzip")
+    return os.path.join(tree, "zequnzip"), source
+
+
+def build_decoder_speed(work, zequnzip, source):
+    """decoder_speed over the extractor's libraries of the same build; with libdeflate as the
+    reference where it is installed."""
+    tree = os.path.dirname(zequnzip)
+    binary = os.path.join(work, "decoder_speed")
+    command = ["g++", "-std=c++20", "-O2", "-I", os.path.join(source, "src"), os.path.join(HERE, "decoder_speed.cpp"),
+               os.path.join(tree, "libzeq_zip.a"), os.path.join(tree, "libzeq_logic.a"), "-lz", "-o", binary]
+    log("run: building decoder_speed")
+    with_reference = subprocess.run(command[:3] + ["-DWITH_LIBDEFLATE"] + command[3:] + ["-ldeflate"],
+                                    stderr=subprocess.DEVNULL)
+    if with_reference.returncode != 0:
+        subprocess.run(command, check=True)
+    return binary
 
 
 def build_inflate_limit(work):
@@ -367,6 +385,8 @@ def main():
     parser.add_argument("--at", metavar="COMMIT", help="build zequnzip from this commit instead of the work tree")
     parser.add_argument("--work", default=make_archives.DEFAULT_OUT, help="archives and output folder")
     parser.add_argument("--markdown", help="write the tables, the goals and the machine as Markdown here")
+    parser.add_argument("--decoders", action="store_true",
+                        help="instead: decoding alone, in memory, on one CPU (the first of --cpus)")
     args = parser.parse_args()
     if args.runs < 5:
         parser.error("at least five runs per tool")
@@ -379,11 +399,21 @@ def main():
     threads = args.threads or min(4, cores)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    zequnzip = os.path.abspath(args.zequnzip) if args.zequnzip else build_zequnzip(work, args.at)
-    binaries = (zequnzip, build_inflate_limit(work))
     set_names = [s for s in args.sets.split(",") if s] + (["big"] if args.big else [])
     if any(s not in ("a", "b", "big") for s in set_names):
         parser.error("the sets are a and b (and big, with --big)")
+    if args.decoders:
+        if args.zequnzip:
+            parser.error("--decoders builds its own zequnzip tree")
+        binary = build_decoder_speed(work, *build_zequnzip(work, args.at))
+        first_cpu = {min(cpus)} if cpus else None
+        for set_name in [s for s in set_names if s != "big"]:
+            make_archives.ensure(set_name, work)
+            subprocess.run([binary, os.path.join(work, f"{set_name}.zip")], check=True,
+                           preexec_fn=(lambda: os.sched_setaffinity(0, first_cpu)) if first_cpu else None)
+        return
+    zequnzip = os.path.abspath(args.zequnzip) if args.zequnzip else build_zequnzip(work, args.at)[0]
+    binaries = (zequnzip, build_inflate_limit(work))
 
     info = machine(cpus, work, args.at, bool(args.zequnzip))
     summaries = {}

@@ -18,9 +18,11 @@ sample CD, by keys:
 After each run the cell checks the disk (every file of the archives byte for byte, the registry
 file's bytes, the two controls and their registration in the 32-bit view, the batch marker) and
 the texts of every window met (read through wintext.exe). It writes what it saw into
-<ZEQ_E2E_OUT>/matrix-<cell>/cell.json: the disk's digest, the texts and the windows' sizes. Cells are compared
-with each other afterwards (`compare`): the same disk and texts everywhere, and at 144 dpi every
-window and control one and a half times its size at 96 dpi.
+<ZEQ_E2E_OUT>/matrix-<cell>/cell.json (the disk's digest, the texts, the windows' sizes) and
+keeps cropped screenshots in shots/. Cells are compared with each other afterwards (`compare`):
+the same disk and texts everywhere, and at 144 dpi every window and control of the installer one
+and a half times its size at 96 dpi, its texts drawn that much larger and its bitmaps the same
+pictures.
 
     zeq_matrix.py cell NAME                   one cell, such as win64-win10-ru_RU-144
     zeq_matrix.py compare NAME...             the cells' records against each other
@@ -49,11 +51,10 @@ E2E = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(E2E))
 
 import zeq_wine  # noqa: E402
-from zeq_roads import (CLOSING_TITLE, MAIN_TITLE, MESSAGE_BOX_CLASS, PROGRESS_TITLE, Road,  # noqa: E402
-                       archive_entries, check_component, closing_text, crop_to_windows, host_file,
-                       list_row, make_full_cd, marker_of, message_text, panel_of, registry_file,
-                       registry_record, runtime_archives)
-from zeq_wine import REPOSITORY, Skip, TestFailure, check, log  # noqa: E402
+from zeq_roads import (CLOSING_TITLE, MESSAGE_BOX_CLASS, Road, archive_entries, check_component,  # noqa: E402
+                       closing_text, crop_to_windows, host_file, list_row, make_full_cd, marker_of,
+                       message_text, registry_file, registry_record, runtime_archives)
+from zeq_wine import REPOSITORY, TestFailure, check, log  # noqa: E402
 
 ARCHITECTURES = ("win32", "win64")
 VERSIONS = ("win7", "win10")
@@ -356,7 +357,6 @@ def run_batch(road, cd):
     check_dialog_starts(road, dialog, LETTERS_FOLDER)
     type_folder(road, dialog, BATCH_FOLDER)
     road.watch_progress(None, forbid=(CLOSING_TITLE,))
-    check(road.process.returncode is not None, "setup.exe did not end after the configuration batch")
 
 
 def wait_selected(road, rows, index, timeout=15):
@@ -551,13 +551,14 @@ RUNS = (("1-typical", run_typical), ("2-update", run_update_in_place), ("3-lette
 
 def cell_body(cell, out):
     def body(session):
-        record = {"cell": cell.name, "texts": [], "geometry": {}, "shots": {}, "notes": []}
+        record = {"cell": cell.name, "texts": [], "geometry": {}, "shots": {}, "notes": [], "exit codes": []}
         shots = out / "shots"
         cd = make_full_cd(session)
         for number, (label, walk) in enumerate(RUNS, start=1):
             log(f"{cell.name}: run {label}")
             road = CellRoad(session, record, label, shots=shots, shot_names=DOC_SHOTS)
             walk(road, cd)
+            record["exit codes"].append(road.process.returncode)
             check_after(session, cd, number)
         record["disk"] = disk_digest(session)
         (out / "cell.json").write_text(json.dumps(record, indent=1, ensure_ascii=False) + "\n",
@@ -726,6 +727,7 @@ def compare(records):
     for cell in cells:
         record = records[cell]
         problems = [f"disk {line}" for line in differences(record["disk"], base["disk"])]
+        problems += [f"exit codes {line}" for line in differences(record["exit codes"], base["exit codes"])]
         problems += [f"texts {line}" for line in differences(comparable_texts(record), comparable_texts(base))]
         problems += geometry_problems(record, base, cell.scale, reference.scale)
         if not problems:
@@ -806,7 +808,7 @@ def keep_doc_screenshots(target):
 
 
 def git_commit():
-    result = subprocess.run(["git", "-C", str(REPOSITORY), "log", "-1", "--format=%h %s"], stdout=subprocess.PIPE,
+    result = subprocess.run(["git", "-C", str(REPOSITORY), "log", "-1", "--format=%h"], stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL)
     return result.stdout.decode(errors="replace").strip()
 
@@ -821,46 +823,100 @@ through the wide-character functions only. The matrix of `tests/e2e/matrix` chec
 |---|---|---|
 | Windows | 32-bit, 64-bit | `WINEARCH=win32` / `win64` (Debian's `wine64`); in the 64-bit prefix setup.exe runs under WoW64 |
 | Version | Windows 7, Windows 10 | `HKCU\\Software\\Wine` `Version` = `win7` / `win10` |
-| Locale | pt_PT, ru_RU, zh_CN | `LANG` and `LC_ALL` of every Wine process (`<locale>.UTF-8`): ANSI code page 1252, 1251, 936 |
+| Locale | pt_PT, ru_RU, zh_CN | `LANG` and `LC_ALL` of every Wine process (`<locale>.UTF-8`): ANSI code page 1252, 1251, 936; OEM 850, 866, 936 |
 | Screen | 96 dpi, 144 dpi | `LogPixels` in `HKCU\\Control Panel\\Desktop` and in Wine's `Hardware Profiles\\Current\\Software\\Fonts` |
 
-Each cell is a fresh prefix of its own, which walks four runs of setup.exe from the full sample CD,
-by keys as a user would:
+Before a cell starts it checks that its prefix is what it asked for: the version `ver` reports,
+both code pages, the dpi and, for a 32-bit program, `PROCESSOR_ARCHITEW6432`.
+
+## What a cell does
+
+Each cell is a fresh prefix of its own, which walks four runs of setup.exe from the full sample
+CD, by keys as a user would:
 
 1. the typical road: Alt+P, Alt+P, Alt+M, c:\\usr\\zeq, the closing message;
 2. the update in place: PSETUP lists c:\\usr\\zeq, F2, the folder dialog keeps it, the closing message;
 3. a folder with Windows-1252 letters: Ctrl+C in PSETUP, the wizard, c:\\Instalação typed into the
-   folder dialog, the closing message naming it;
+   folder dialog (it starts at c:\\usr\\zeq), the closing message naming c:\\Instalação;
 4. PSETUP lists c:\\Instalação; Down, Down, Ctrl+O; the folder dialog starts at c:\\Instalação; the
    user types C:\\ZEQ, and the configuration batch runs there.
 
 After every run the cell checks the disk: every file of the archives byte for byte in the three
-folders (c:\\Instalação with its letters, and the archive's own `Instalação.txt`), the runtime
-folder, the registry file byte for byte (c:\\Instalação as the Windows-1252 bytes `e7 e3`), the two
-controls where a 32-bit program puts them (`C:\\windows\\syswow64` on a 64-bit Windows) and their
-registration in the 32-bit view of the registry (`HKLM\\Software\\WOW6432Node\\ZeqSample` there, and
-nothing in the 64-bit view), and the batch marker. Then the cells are compared with the reference
-cell: the same disk, the same texts in every window and message box (read through wintext.exe),
-and at 144 dpi every window and control of the installer (panels, folder dialog, progress window)
-one and a half times its size and place at 96 dpi, within the window frame's few pixels.
+folders (c:\\Instalação created with its letters, and the archive's own `Instalação.txt`), the
+runtime folder, the registry file byte for byte (c:\\Instalação as the Windows-1252 bytes `e7 e3`;
+the second run rewrites its record in place), the two controls where a 32-bit program puts them
+(`C:\\windows\\syswow64` on a 64-bit Windows, nothing in the 64-bit `system32`) and their
+registration counts in the 32-bit view of the registry (`HKLM\\Software\\WOW6432Node\\ZeqSample`
+on a 64-bit Windows, and nothing in the 64-bit view), and the batch marker.
+
+Then every cell is compared with the reference cell:
+
+- the same disk (a digest of every file, the registry files, the registrations with the system
+  folder named as the 32-bit program names it, the marker) and the same exit codes;
+- the same texts in every window and message box, read through wintext.exe: panel fields, list
+  rows, folder dialog, closing message;
+- at 144 dpi, every window and control of the installer (the panels, the folder dialog, the
+  progress window) one and a half times its size and place at 96 dpi, within the few pixels of
+  the window frame; in the screenshots, every text drawn about one and a half times as wide and
+  high, and every panel bitmap the same picture as at 96 dpi brought to that size (scaled
+  smoothly: a bitmap left at its size, or a text at its 96-dpi size, fails).
 
 A message box is the system's own: its button speaks the system's language (OK, ОК, 确定) and its
-size follows the system's font, so the comparison leaves those two out; the message box's title
-and text are compared. (Wine under Xvfb has no Chinese font, so 确定 is drawn as two boxes in the
-zh_CN cells.)
+size follows the system's font, so the comparison leaves those two out; its title and text are
+compared.
 
 `scripts/test` runs six cells (every value of every axis, and every pair of values of two axes,
-at least once) and their comparison as the CTest tests `e2e.matrix.*`; `scripts/matrix` runs all
-24 cells in parallel and writes this page. Screenshots of both sizes:
-`docs/screenshots/dpi-96-*.png` and `docs/screenshots/dpi-144-*.png` (the win32, Windows 10,
-pt_PT cells).
+at least once) and their comparison, as the CTest tests `e2e.matrix.*`, and the check of the
+built exe's version resource, icon and manifest (`e2e.exe_resources`). `scripts/matrix` runs all
+24 cells in parallel and writes this page and the screenshots below.
 
 ```
-scripts/matrix                  # every cell, this page and the screenshots
+scripts/matrix                  # every cell, this page and docs/screenshots/dpi-*.png
 scripts/matrix --cells subset   # the six cells of scripts/test
 ZEQ_WINDOWS_BUILD_DIR=build/windows python3 tests/e2e/matrix/zeq_matrix.py cell win64-win10-ru_RU-144
 ```
+
+## What the cells have shown
+
+- setup.exe gives the same result on every Windows of the matrix: no text, file name or registry
+  byte depends on the code page, and the two 32-bit controls land in the 32-bit system folder and
+  registry view of a 64-bit Windows.
+- Under WoW64, Wine names a 32-bit control in `syswow64` by the path the program used,
+  `C:\\windows\\system32\\comdlg32.ocx`, in its own registration.
+- The X keyboard has no key for "ã" or "ç": xdotool lends the letter a key code for the moment,
+  and now and then Wine reads the key before the loan and loses the letter, in any locale. Then
+  the cell types the folder a second time, and after that pastes it from the clipboard (Ctrl+V,
+  through `clipboard.exe`); the column Folders says where that happened.
+- Wine has no Chinese font under Xvfb: the button 确定 of the closing message is drawn as two
+  boxes in the zh_CN cells. The installer's own texts are Latin and drawn in every locale.
+- At 96 dpi the screenshots of the panels and the folder dialog are the same pixels in every
+  pt_PT and ru_RU cell. In zh_CN the window captions and the folder dialog's texts are drawn in
+  the system font Wine picks for that locale (another face, in the same places); the panels'
+  own fonts and bitmaps are the same pixels there too.
+
+## Both sizes
+
+The win32, Windows 10, pt_PT cells at 96 and 144 dpi (`docs/screenshots/dpi-96-*.png`,
+`dpi-144-*.png`):
+
+| 96 dpi | 144 dpi |
+|---|---|
+| ![](screenshots/dpi-96-1-component-window.png) | ![](screenshots/dpi-144-1-component-window.png) |
+| ![](screenshots/dpi-96-2-versions-list.png) | ![](screenshots/dpi-144-2-versions-list.png) |
+| ![](screenshots/dpi-96-3-folder-dialog.png) | ![](screenshots/dpi-144-3-folder-dialog.png) |
+| ![](screenshots/dpi-96-4-progress-window.png) | ![](screenshots/dpi-144-4-progress-window.png) |
+| ![](screenshots/dpi-96-5-closing-message.png) | ![](screenshots/dpi-144-5-closing-message.png) |
 """
+
+
+def input_summary(cell):
+    """How the cell's three folders went into the folder dialog: typed, or pasted."""
+    records, _ = load_records([cell])
+    if cell not in records:
+        return "-"
+    notes = records[cell].get("notes", [])
+    pasted = [note.split(": ", 1)[1].rsplit(" ", 1)[0] for note in notes if note.endswith(" pasted")]
+    return "typed" if not pasted else f"pasted {', '.join(pasted)}"
 
 
 def write_report(path, cells, runs, reference, comparison, seconds):
@@ -869,8 +925,8 @@ def write_report(path, cells, runs, reference, comparison, seconds):
     lines.append(f"{datetime.date.today().isoformat()}, {zeq_wine._wine_version()}, commit `{git_commit()}`: "
                  f"**{passed} of {len(cells)} cells pass** ({seconds / 60:.0f} minutes). Reference cell: "
                  f"`{reference.name if reference else '-'}`.")
-    lines += ["", "| Cell | Windows | Version | Locale | dpi | Runs | Same as the reference | Time |",
-              "|---|---|---|---|---|---|---|---|"]
+    lines += ["", "| Cell | Windows | Version | Locale | dpi | Runs | Same as the reference | Folders | Time |",
+              "|---|---|---|---|---|---|---|---|---|"]
     for cell in cells:
         status, duration, failure = runs[cell]
         result = "passed" if status == 0 else "skipped" if status == 77 else "FAILED"
@@ -882,7 +938,7 @@ def write_report(path, cells, runs, reference, comparison, seconds):
             same = "yes"
         arch = "64-bit" if cell.architecture == "win64" else "32-bit"
         lines.append(f"| `{cell.name}` | {arch} | {VERSION_NUMBER[cell.version]} | {cell.locale} | {cell.dpi} | "
-                     f"{result} | {same} | {duration:.0f} s |")
+                     f"{result} | {same} | {input_summary(cell)} | {duration:.0f} s |")
     failures = [(c, runs[c][2]) for c in cells if runs[c][0] not in (0, 77)]
     differing = [(c, comparison[c]) for c in cells if comparison.get(c)]
     if failures or differing:

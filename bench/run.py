@@ -180,7 +180,9 @@ def run_once(tool, archive, out, cpus):
     with tempfile.TemporaryFile() as errors:
         preexec = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
         start = time.perf_counter()
-        environment = dict(os.environ, **tool.env) if tool.env else None
+        # The installer's own choice of threads unless the tool sets it.
+        environment = {k: v for k, v in os.environ.items() if k != "ZEQ_UNZIP_THREADS"}
+        environment.update(tool.env)
         process = subprocess.Popen(argv, stdout=stdout, stderr=errors, preexec_fn=preexec, env=environment)
         process.wait()
         if tool.fsync:

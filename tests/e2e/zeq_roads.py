@@ -312,8 +312,10 @@ class Road:
         """A left click in the middle of a control, as the mouse does it."""
         left, top, right, bottom = control.rect
         x, y = (left + right) // 2, (top + bottom) // 2
-        _bounded(["xdotool", "mousemove", "--sync", str(x), str(y)], 15, env=self.wine.env, check_status=False)
-        time.sleep(0.2)
+        # No --sync: it waits for the pointer to move, forever when it is there already (two
+        # buttons in the same place one after the other).
+        _bounded(["xdotool", "mousemove", str(x), str(y)], 15, env=self.wine.env, check_status=False)
+        time.sleep(0.3)
         _bounded(["xdotool", "click", "1"], 15, env=self.wine.env, check_status=False)
 
     def click_named(self, window, text, class_name=None):

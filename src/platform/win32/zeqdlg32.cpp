@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -85,12 +86,29 @@ void show_refusal(HWND owner, std::string_view text) {
               MB_OK | MB_ICONWARNING);
 }
 
+// A folder the installation can use as it stands: one that begins with a drive letter and its
+// root ("c:\"), or a network name ("\\server"). A relative or drive-relative one would be taken
+// against whatever folder is current, the CD's.
+bool is_complete_folder(std::string_view folder) {
+  bool drive = folder.size() >= 3 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
+               folder[1] == ':' && folder[2] == '\\';
+  bool network = folder.size() >= 3 && folder[0] == '\\' && folder[1] == '\\';
+  return drive || network;
+}
+
 // Checks the typed folder; says why when it cannot be used.
 bool accept_folder(HWND window, DialogState& state) {
   std::wstring typed = trim(window_text(GetDlgItem(window, id_edit)));
   std::u16string typed16(typed.begin(), typed.end());
   std::optional<std::string> folder = cp1252::from_utf16(typed16);
   HWND edit = GetDlgItem(window, id_edit);
+  if (folder && !is_complete_folder(*folder)) {
+    show_refusal(window, "Indique a pasta completa, a começar pela letra da unidade "
+                         "(por exemplo c:\\usr\\zeq) ou por \\\\ numa pasta da rede."_w);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    return false;
+  }
   if (!folder) {
     show_refusal(window, "O nome da pasta tem caracteres que a instalação não pode usar. "
                          "Escolha um nome só com letras portuguesas, algarismos e sinais comuns."_w);

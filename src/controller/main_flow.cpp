@@ -12,9 +12,6 @@ namespace zeq {
 
 namespace {
 
-// The row's 42nd character carries the point-of-sale mark.
-constexpr std::size_t pos_mark_index = 41;
-
 void start_toolkit(Run& run) {
   run.ui.name_block.set_name("ZEQ     ");
   run.call_toolkit(toolkit_op::toolkit_start, run.ui.name_block.bytes());
@@ -33,8 +30,7 @@ void install_or_choose(Run& run) {
   ConversationBlock& main_window = run.ui.conversation(Panel::psetup);
   std::int16_t key_code = main_window.key_code();
   if (key_code == key::f2 || key_code == key::ctrl_o) {
-    bool point_of_sale = main_window.field_data()[pos_mark_index] == 'X';
-    run.choices.component.assign(point_of_sale ? "pos" : "apl");
+    run.choices.component.assign(row_is_point_of_sale(main_window.field_data_text()) ? "pos" : "apl");
     run_install_procedure(run);
   } else {
     run_setup_wizard(run);

@@ -239,4 +239,8 @@ void show_versions_list(Run& run) {
   }
 }
 
+bool row_is_point_of_sale(std::string_view row) {
+  return row.size() > row_pos_mark && row[row_pos_mark] == 'X';
+}
+
 }  // namespace zeq

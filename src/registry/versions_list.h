@@ -3,6 +3,8 @@
 // and country. Selecting a row takes its runtime, country and version as the install choices.
 #pragma once
 
+#include <string_view>
+
 #include "controller/run.h"
 
 namespace zeq {
@@ -11,5 +13,8 @@ namespace zeq {
 // PSETUP's field data and destination_folder the whole folder of that row. PSETUP stays open for
 // Ctrl+O and F2 only.
 void show_versions_list(Run& run);
+
+// Whether a row of the list (as PSETUP's field data holds it) is of a point-of-sale installation.
+bool row_is_point_of_sale(std::string_view row);
 
 }  // namespace zeq

@@ -350,20 +350,26 @@ class Road:
 
     def type_folder_only(self, dialog, folder, by_click=False):
         """Replaces the dialog's folder by `folder`; returns the dialog as listed then."""
+        # A letter such as "ã" has no key on the X server's keyboard: xdotool lends it a key code
+        # for the moment, and now and then Wine reads the key before the loan and loses the
+        # letter. The folder is then typed again, as a user would; three times at most.
         xid = self.x_window_of(dialog)
         edit = [c for c in dialog.controls if c.class_name.lower() == "edit"][0]
         if by_click:
             self.click(edit)
-        self.wine.key(xid, "End", "shift+Home", "BackSpace")
-        self.type_text(folder)
-        deadline = time.monotonic() + 10
-        while True:
-            dialog = self.settle(dialog)
-            typed = self.folder_in_dialog(dialog)
-            if typed == folder:
-                return dialog
-            if time.monotonic() > deadline:
-                raise TestFailure(f"typed {folder!r} into the folder dialog, it shows {typed!r}")
+        for attempt in range(3):
+            self.wine.key(xid, "End", "shift+Home", "BackSpace")
+            self.type_text(folder)
+            deadline = time.monotonic() + 10
+            while True:
+                dialog = self.settle(dialog)
+                typed = self.folder_in_dialog(dialog)
+                if typed == folder:
+                    return dialog
+                if time.monotonic() > deadline:
+                    break
+            log(f"typed {folder!r} into the folder dialog, it shows {typed!r}")
+        raise TestFailure(f"typed {folder!r} into the folder dialog three times, it shows {typed!r}")
 
     def type_folder(self, dialog, folder, by_click=False):
         """Replaces the dialog's folder by `folder` and confirms it with Enter or the OK button."""

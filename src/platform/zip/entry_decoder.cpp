@@ -1,10 +1,9 @@
 #include "platform/zip/entry_decoder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 
 #include "platform/zip/archive_index.h"
+#include "platform/zip/checksum.h"
 
 namespace zeq::zip {
 
@@ -41,7 +40,7 @@ class CheckedOutput : public EntryDecoder::Output {
       return false;
     }
     left_ -= bytes.size();
-    crc_ = static_cast<std::uint32_t>(crc32(crc_, bytes.data(), static_cast<uInt>(bytes.size())));
+    crc_ = crc32_update(crc_, bytes);
     if (output_.write(bytes)) return true;
     stopped_ = true;
     return false;
@@ -72,7 +71,6 @@ EntryDecoder::Result EntryDecoder::decode(const Entry& entry, Input& input, Outp
     while (true) {
       std::span<const std::uint8_t> piece = counted.next();
       if (piece.empty()) break;
-      // Stored pieces are read in blocks far smaller than what a write takes at once.
       if (!checked.write(piece)) return checked.stopped() ? Result{Status::stopped} : damaged(Reason::size_mismatch);
     }
     if (!counted.exhausted()) return damaged(Reason::bad_compressed_data);

@@ -13,8 +13,9 @@ namespace {
 
 constexpr std::size_t window_size = 32 * 1024;
 constexpr std::size_t max_match = 258;
-// A match is copied in words of 8 bytes and may write up to 7 bytes past its end.
-constexpr std::size_t copy_overshoot = 8;
+// A match is copied in words of 8 bytes, the first five at once: it may write up to 39 bytes past
+// its end.
+constexpr std::size_t copy_overshoot = 40;
 // The window kept from the pieces before, the piece being decoded, and the overshoot of a copy.
 constexpr std::size_t buffer_size = window_size + Inflater::output_piece + copy_overshoot;
 
@@ -35,18 +36,24 @@ constexpr std::size_t precode_symbols = 19;
 constexpr std::size_t litlen_table_size = (1u << litlen_root) + litlen_symbols * (1u << (max_code_length - litlen_root));
 constexpr std::size_t dist_table_size = (1u << dist_root) + dist_symbols * (1u << (max_code_length - dist_root));
 
-// A table entry: bits 0-7 the bits its code takes (for a link, the root's), 8-11 the extra bits
-// of a length or distance (for a link, the subtable's index bits), 12-15 what it is, 16-31 its
-// value (the literal, the base length or distance, the code lengths' symbol, the subtable's start).
+// A table entry: bits 0-7 the bits it takes, its code's and those of a length's or distance's
+// extra bits after it (for a link, the root's); 8-11 the bits of the code alone (for a link, the
+// subtable's index bits); 12-15 what it is; 16-31 its value (the literal, the base length or
+// distance, the code lengths' symbol, the subtable's start). So one shift drops a code with its
+// extra bits, which are then found in the bits it dropped.
 constexpr std::uint32_t literal_flag = 1u << 12;
 constexpr std::uint32_t end_flag = 1u << 13;
 constexpr std::uint32_t link_flag = 1u << 14;
 constexpr std::uint32_t invalid_flag = 1u << 15;
 
 constexpr unsigned bits_of(std::uint32_t entry) { return entry & 0xFF; }
-constexpr unsigned extra_of(std::uint32_t entry) { return (entry >> 8) & 0xF; }
+constexpr unsigned code_bits_of(std::uint32_t entry) { return (entry >> 8) & 0xF; }
 constexpr std::uint32_t value_of(std::uint32_t entry) { return entry >> 16; }
 constexpr std::uint64_t low_bits(unsigned count) { return (std::uint64_t{1} << count) - 1; }
+// The value of a length or distance entry, from the bits as they were before it was dropped.
+constexpr std::size_t value_with_extra(std::uint32_t entry, std::uint64_t before) {
+  return value_of(entry) + static_cast<std::size_t>((before & low_bits(bits_of(entry))) >> code_bits_of(entry));
+}
 
 constexpr std::array<std::uint16_t, 29> length_base = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -62,23 +69,30 @@ constexpr std::array<std::uint8_t, 19> precode_order = {16, 17, 18, 0, 8, 7, 9, 
 
 enum class Code { litlen, dist, precode };
 
-std::uint32_t symbol_entry(Code code, unsigned symbol) {
+// The entry of a symbol whose code takes `length` bits.
+std::uint32_t symbol_entry(Code code, unsigned symbol, unsigned length) {
+  std::uint32_t entry = invalid_flag;
+  unsigned extra = 0;
   switch (code) {
     case Code::litlen:
-      if (symbol < 256) return literal_flag | (symbol << 16);
-      if (symbol == 256) return end_flag;
-      if (symbol < 257 + length_base.size()) {
-        return (std::uint32_t{length_base[symbol - 257]} << 16) | (std::uint32_t{length_extra[symbol - 257]} << 8);
-      }
-      return invalid_flag;  // 286 and 287 have codes in the fixed code but no meaning
+      if (symbol < 256) {
+        entry = literal_flag | (symbol << 16);
+      } else if (symbol == 256) {
+        entry = end_flag;
+      } else if (symbol < 257 + length_base.size()) {
+        entry = std::uint32_t{length_base[symbol - 257]} << 16;
+        extra = length_extra[symbol - 257];
+      }  // 286 and 287 have codes in the fixed code but no meaning
+      break;
     case Code::dist:
       if (symbol < dist_base.size()) {
-        return (std::uint32_t{dist_base[symbol]} << 16) | (std::uint32_t{dist_extra[symbol]} << 8);
-      }
-      return invalid_flag;  // 30 and 31, as above
-    case Code::precode: return symbol << 16;
+        entry = std::uint32_t{dist_base[symbol]} << 16;
+        extra = dist_extra[symbol];
+      }  // 30 and 31, as above
+      break;
+    case Code::precode: entry = symbol << 16; break;
   }
-  return invalid_flag;
+  return entry | (length << 8) | (length + extra);
 }
 
 // The code's bits in the order the stream gives them (deflate stores codes from their top bit).
@@ -142,9 +156,9 @@ bool build_table(const std::uint8_t* lengths, unsigned count, unsigned root, Cod
       length = lengths[symbol];
     }
     const unsigned bits = reversed(value, length);
-    const std::uint32_t entry = symbol_entry(code, symbol);
     if (length <= root) {
-      for (std::size_t at = bits; at < root_size; at += std::size_t{1} << length) table[at] = entry | length;
+      const std::uint32_t entry = symbol_entry(code, symbol, length);
+      for (std::size_t at = bits; at < root_size; at += std::size_t{1} << length) table[at] = entry;
       continue;
     }
     if ((bits & (root_size - 1)) != prefix) {
@@ -158,8 +172,9 @@ bool build_table(const std::uint8_t* lengths, unsigned count, unsigned root, Cod
       used += sub_size;
     }
     const unsigned rest = length - root;
+    const std::uint32_t entry = symbol_entry(code, symbol, rest);
     for (std::size_t at = bits >> root; at < (std::size_t{1} << sub_bits); at += std::size_t{1} << rest) {
-      sub[at] = entry | rest;
+      sub[at] = entry;
     }
   }
   return true;
@@ -349,8 +364,9 @@ struct Inflater::State {
   }
 
   // The hot loop: state in locals, so that the compiler keeps it in registers across the byte
-  // stores (which may alias anything). Each turn decodes one literal, match or end, with at
-  // least max_symbol_bits in the buffer and room for a whole match and its overshoot.
+  // stores (which may alias anything). Far from the ends of the input piece and of the output
+  // piece, the fast loop runs with no checks but the format's; near them, one symbol at a time
+  // with the careful refill.
   Step huffman_block(const std::uint32_t* litlen_table, const std::uint32_t* dist_table) {
     std::uint64_t bits = bitbuf;
     unsigned count = bitcount;
@@ -358,87 +374,40 @@ struct Inflater::State {
     const std::uint8_t* input_end = in_end;
     std::uint8_t* to = out;
     std::uint8_t* const start = buffer.get();
-    // A match started before this stays within the piece.
+    // Any symbol decoded before this still ends within the piece.
     std::uint8_t* limit = piece_end() - max_match;
-    Step result = Step::ok;
 
-    while (true) {
-      if (to >= limit) {
-        out = to;
-        if (!flush()) return Step::stopped;
-        to = out;
-        limit = piece_end() - max_match;
-      }
-      if (input_end - next >= 8) {
-        // Tops the buffer up to 56-63 bits from a little-endian word of the input.
-        std::uint64_t word;
-        std::memcpy(&word, next, 8);
-        bits |= word << count;
-        next += (63 - count) >> 3;
-        count |= 56;
-      } else {
-        // Near the end of a piece: the careful refill, byte by byte.
-        bitbuf = bits;
-        bitcount = count;
-        in = next;
-        if (!ensure(max_symbol_bits)) {
-          result = Step::bad;
-          break;
-        }
-        bits = bitbuf;
-        count = bitcount;
-        next = in;
-        input_end = in_end;
-      }
-
-      std::uint32_t entry = litlen_table[bits & low_bits(litlen_root)];
-      if (entry & link_flag) {
-        bits >>= litlen_root;
-        count -= litlen_root;
-        entry = litlen_table[value_of(entry) + (bits & low_bits(extra_of(entry)))];
-      }
+    // Tops the buffer up to 56-63 bits from a little-endian word of the input; what is in it stays.
+    auto refill = [&] {
+      std::uint64_t word;
+      std::memcpy(&word, next, 8);
+      bits |= word << count;
+      next += (63 - count) >> 3;
+      count |= 56;
+    };
+    auto drop = [&](std::uint32_t entry) {
       bits >>= bits_of(entry);
       count -= bits_of(entry);
-      if (entry & literal_flag) {
-        *to++ = static_cast<std::uint8_t>(value_of(entry));
-        continue;
-      }
-      if (entry & (end_flag | invalid_flag)) {
-        result = (entry & end_flag) ? Step::ok : Step::bad;
-        break;
-      }
-      unsigned extra = extra_of(entry);
-      const std::size_t length = value_of(entry) + static_cast<std::size_t>(bits & low_bits(extra));
-      bits >>= extra;
-      count -= extra;
-
-      entry = dist_table[bits & low_bits(dist_root)];
-      if (entry & link_flag) {
-        bits >>= dist_root;
-        count -= dist_root;
-        entry = dist_table[value_of(entry) + (bits & low_bits(extra_of(entry)))];
-      }
-      bits >>= bits_of(entry);
-      count -= bits_of(entry);
-      extra = extra_of(entry);
-      const std::size_t distance = value_of(entry) + static_cast<std::size_t>(bits & low_bits(extra));
-      bits >>= extra;
-      count -= extra;
-      // An invalid code, or a distance before the stream's start.
-      if ((entry & invalid_flag) || distance > static_cast<std::size_t>(to - start)) {
-        result = Step::bad;
-        break;
-      }
-
+    };
+    // Copies a match that lies within the buffer (the distance is checked); `fast` copies in
+    // words, writing up to copy_overshoot bytes past the end.
+    auto copy = [&](std::size_t length, std::size_t distance, bool fast) {
       const std::uint8_t* from = to - distance;
       std::uint8_t* const end = to + length;
-      if (distance >= 8) {
+      if (fast && distance >= 8) {
         // Each word's source lies wholly behind what is being written, even when they overlap.
-        do {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + 8, from + 8, 8);
+        std::memcpy(to + 16, from + 16, 8);
+        std::memcpy(to + 24, from + 24, 8);
+        std::memcpy(to + 32, from + 32, 8);
+        to += 40;
+        from += 40;
+        while (to < end) {
           std::memcpy(to, from, 8);
           to += 8;
           from += 8;
-        } while (to < end);
+        }
       } else if (distance == 1) {
         std::memset(to, *from, length);
       } else {
@@ -447,12 +416,134 @@ struct Inflater::State {
         } while (to < end);
       }
       to = end;
+    };
+
+    while (true) {
+      if (to >= limit) {
+        out = to;
+        if (!flush()) return Step::stopped;
+        to = out;
+        limit = piece_end() - max_match;
+      }
+
+      // The fast loop: one refill on entry and one per turn, each from at least 8 bytes of
+      // input; room for two literals or a whole match; the next entry looked up before a match
+      // is copied.
+      std::uint8_t* const fast_limit = limit - 2;
+      if (input_end - next >= 16 && to < fast_limit) {
+        refill();
+        std::uint32_t entry = litlen_table[bits & low_bits(litlen_root)];
+        do {
+          if (entry & literal_flag) {
+            // A literal takes at most 15 bits of the 56: a second one needs no refill.
+            drop(entry);
+            *to++ = static_cast<std::uint8_t>(value_of(entry));
+            entry = litlen_table[bits & low_bits(litlen_root)];
+            if (entry & literal_flag) {
+              drop(entry);
+              *to++ = static_cast<std::uint8_t>(value_of(entry));
+              entry = litlen_table[bits & low_bits(litlen_root)];
+            }
+            refill();  // the bits below the count, and so the entry, stay as they are
+            continue;
+          }
+          if (entry & link_flag) {
+            bits >>= litlen_root;
+            count -= litlen_root;
+            entry = litlen_table[value_of(entry) + (bits & low_bits(code_bits_of(entry)))];
+          }
+          std::uint64_t before = bits;
+          drop(entry);
+          if (entry & literal_flag) {
+            *to++ = static_cast<std::uint8_t>(value_of(entry));
+            refill();
+            entry = litlen_table[bits & low_bits(litlen_root)];
+            continue;
+          }
+          if (entry & (end_flag | invalid_flag)) {
+            bitbuf = bits;
+            bitcount = count;
+            in = next;
+            out = to;
+            return (entry & end_flag) ? Step::ok : Step::bad;
+          }
+          const std::size_t length = value_with_extra(entry, before);
+
+          entry = dist_table[bits & low_bits(dist_root)];
+          if (entry & link_flag) {
+            bits >>= dist_root;
+            count -= dist_root;
+            entry = dist_table[value_of(entry) + (bits & low_bits(code_bits_of(entry)))];
+          }
+          before = bits;
+          drop(entry);
+          const std::size_t distance = value_with_extra(entry, before);
+          // An invalid code, or a distance before the stream's start.
+          if ((entry & invalid_flag) || distance > static_cast<std::size_t>(to - start)) {
+            bitbuf = bits;
+            bitcount = count;
+            in = next;
+            out = to;
+            return Step::bad;
+          }
+          refill();
+          entry = litlen_table[bits & low_bits(litlen_root)];
+          copy(length, distance, true);
+        } while (input_end - next >= 8 && to < fast_limit);
+        continue;
+      }
+
+      // Near the end of a piece: the careful refill, byte by byte, and one symbol.
+      bitbuf = bits;
+      bitcount = count;
+      in = next;
+      if (!ensure(max_symbol_bits)) {
+        out = to;
+        return Step::bad;
+      }
+      bits = bitbuf;
+      count = bitcount;
+      next = in;
+      input_end = in_end;
+
+      std::uint32_t entry = litlen_table[bits & low_bits(litlen_root)];
+      if (entry & link_flag) {
+        bits >>= litlen_root;
+        count -= litlen_root;
+        entry = litlen_table[value_of(entry) + (bits & low_bits(code_bits_of(entry)))];
+      }
+      std::uint64_t before = bits;
+      drop(entry);
+      if (entry & literal_flag) {
+        *to++ = static_cast<std::uint8_t>(value_of(entry));
+        continue;
+      }
+      Step result = Step::ok;
+      if (entry & (end_flag | invalid_flag)) {
+        result = (entry & end_flag) ? Step::ok : Step::bad;
+      } else {
+        const std::size_t length = value_with_extra(entry, before);
+        entry = dist_table[bits & low_bits(dist_root)];
+        if (entry & link_flag) {
+          bits >>= dist_root;
+          count -= dist_root;
+          entry = dist_table[value_of(entry) + (bits & low_bits(code_bits_of(entry)))];
+        }
+        before = bits;
+        drop(entry);
+        const std::size_t distance = value_with_extra(entry, before);
+        if (!(entry & invalid_flag) && distance <= static_cast<std::size_t>(to - start)) {
+          copy(length, distance, false);
+          continue;
+        }
+        result = Step::bad;
+      }
+      bitbuf = bits;
+      bitcount = count;
+      in = next;
+      out = to;
+      return result;
     }
-    bitbuf = bits;
-    bitcount = count;
-    in = next;
-    out = to;
-    return result;
   }
 
   std::unique_ptr<std::uint8_t[]> buffer;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 
 #include "platform/zip/file_system.h"
@@ -57,6 +58,34 @@ class PosixReadableFile : public ReadableFile {
   std::uint64_t size_;
 };
 
+// The local calendar time of DOS fields in seconds. Workers set times at once, and mktime reads
+// the time zone, which not every C library guards (glibc's guard is invisible to the thread
+// checker), and looks at its file each time: each distinct time is converted once, under a lock.
+std::time_t local_seconds(const FileTime& time) {
+  static std::mutex converting;
+  static std::map<std::uint64_t, std::time_t> converted;
+  // The year in 16 bits, every other field in 8.
+  std::uint64_t key = static_cast<std::uint16_t>(time.year);
+  for (int field : {time.month, time.day, time.hour, time.minute, time.second}) {
+    key = (key << 8) | static_cast<std::uint8_t>(field);
+  }
+  std::lock_guard<std::mutex> lock(converting);
+  auto found = converted.find(key);
+  if (found != converted.end()) return found->second;
+  std::tm local{};
+  local.tm_year = time.year - 1900;
+  local.tm_mon = time.month - 1;
+  local.tm_mday = time.day;
+  local.tm_hour = time.hour;
+  local.tm_min = time.minute;
+  local.tm_sec = time.second;
+  local.tm_isdst = -1;
+  std::time_t seconds = std::mktime(&local);
+  // One entry per distinct time met, no more than the files this process extracted.
+  converted.emplace(key, seconds);
+  return seconds;
+}
+
 class PosixWritableFile : public WritableFile {
  public:
   explicit PosixWritableFile(int fd) : fd_(fd) {}
@@ -81,21 +110,7 @@ class PosixWritableFile : public WritableFile {
     if (time.utc_seconds) {
       seconds = static_cast<std::time_t>(*time.utc_seconds);
     } else {
-      std::tm local{};
-      local.tm_year = time.year - 1900;
-      local.tm_mon = time.month - 1;
-      local.tm_mday = time.day;
-      local.tm_hour = time.hour;
-      local.tm_min = time.minute;
-      local.tm_sec = time.second;
-      local.tm_isdst = -1;
-      {
-        // Workers set times at once; mktime reads the time zone, which not every C library
-        // guards (and glibc's guard is invisible to the thread checker).
-        static std::mutex time_zone;
-        std::lock_guard<std::mutex> lock(time_zone);
-        seconds = std::mktime(&local);
-      }
+      seconds = local_seconds(time);
       if (seconds == static_cast<std::time_t>(-1)) return {FsStatus::failed, "time out of range"};
     }
     struct timespec times[2];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <random>
@@ -58,8 +59,7 @@ class FaultyFileSystem : public FileSystem {
     return r;
   }
   FsResult rename_over(const std::string& from, const std::string& to) override {
-    if (to.ends_with(rename_fault_target) && rename_faults_left > 0) {
-      --rename_faults_left;
+    if (to.ends_with(rename_fault_target) && rename_faults_left-- > 0) {
       return {rename_fault, "held by another program"};
     }
     return real->rename_over(from, to);
@@ -77,7 +77,7 @@ class FaultyFileSystem : public FileSystem {
   FsStatus write_fault = FsStatus::disk_full;
   std::string rename_fault_target = "\x01";
   FsStatus rename_fault = FsStatus::in_use;
-  int rename_faults_left = 0;
+  std::atomic<int> rename_faults_left{0};  // workers put files in place at once
 
  private:
   class FailingFile : public WritableFile {
@@ -343,8 +343,13 @@ TEST_P(ZipExtract, GivingUpOnAFileInUseLeavesItAsItWasAndNoTemporaries) {
   EXPECT_EQ(outcome.kind, FailureKind::file_in_use);
   EXPECT_EQ(outcome.entry, "b.txt");
   EXPECT_EQ(observer.in_use_questions.size(), 2u);
-  // Files before the one in use are in place; the rest never got their real names.
-  EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  // Files before the one in use are in place. One thread stops there; workers may have put a
+  // file after it in place already. No temporary stays either way.
+  std::vector<std::string> stopped = {"a.txt", "b.txt"}, shared = {"a.txt", "b.txt", "c/", "c/d.txt"};
+  std::vector<std::string> tree = tree_of(target());
+  if (GetParam() == 1) EXPECT_EQ(tree, stopped);
+  else EXPECT_TRUE(tree == stopped || tree == shared) << ::testing::PrintToString(tree);
+  EXPECT_EQ(content("a.txt"), "a");
   EXPECT_EQ(content("b.txt"), "old b");
 }
 

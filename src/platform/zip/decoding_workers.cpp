@@ -107,16 +107,45 @@ void DecodingWorkers::drop_input(Job& job, Piece& held) {
   for (std::size_t i = from; i < left.size(); ++i) pool_.give_back(left[i].block);
 }
 
+void DecodingWorkers::run_everywhere(const std::function<void()>& task) {
+  {
+    Lock lock(mutex_);
+    task_ = &task;
+    ++task_round_;
+    task_finished_ = 0;
+    jobs_.notify_all();
+  }
+  task();
+  Lock lock(mutex_);
+  while (task_finished_ < threads_.size()) done_.wait(mutex_);
+  task_ = nullptr;
+}
+
 void DecodingWorkers::work() {
   EntryDecoder decoder;
+  unsigned round = 0;
   while (true) {
     Job* job = nullptr;
+    const std::function<void()>* task = nullptr;
     {
       Lock lock(mutex_);
-      while (queue_.empty() && !closing_) jobs_.wait(mutex_);
-      if (queue_.empty()) return;
-      job = queue_.front();
-      queue_.pop_front();
+      while (queue_.empty() && !closing_ && task_round_ == round) jobs_.wait(mutex_);
+      if (task_round_ != round) {
+        round = task_round_;
+        task = task_;
+      } else if (queue_.empty()) {
+        return;
+      } else {
+        job = queue_.front();
+        queue_.pop_front();
+      }
+    }
+    if (task) {
+      (*task)();
+      Lock lock(mutex_);
+      ++task_finished_;
+      done_.notify_all();
+      continue;
     }
     {
       Input input(*this, *job);

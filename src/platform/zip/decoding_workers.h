@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <limits>
 #include <memory>
@@ -53,6 +54,10 @@ struct Job {
   std::string temporary;
   Outcome outcome;
   bool cancelled = false;  // left unfinished after an earlier entry failed
+  // Putting the file in place: done, or the first attempt's failure for the calling thread.
+  bool placed = false;
+  bool place_failed = false;
+  FsResult place_failure;
 
  private:
   friend class DecodingWorkers;
@@ -91,6 +96,9 @@ class DecodingWorkers {
   void wait(unsigned wait_ms);
   // After FirstFailure::mark: workers waiting for pieces of jobs now after the failure stop.
   void wake();
+  // Once every job is done: runs `task` on every worker and on the calling thread, and returns
+  // when all have finished it.
+  void run_everywhere(const std::function<void()>& task);
 
  private:
   class Input;
@@ -109,6 +117,9 @@ class DecodingWorkers {
   std::size_t submitted_ = 0;
   std::size_t finished_ = 0;
   bool closing_ = false;
+  const std::function<void()>* task_ = nullptr;
+  unsigned task_round_ = 0;     // a new round for each task
+  unsigned task_finished_ = 0;  // workers done with this round's task
   std::vector<std::unique_ptr<Thread>> threads_;
 };
 

@@ -187,6 +187,7 @@ class Extraction : public DecodingWorkers::Runner {
     jobs_.reserve(files);
     Outcome o = extract_all(*file, index, decoding_threads(options_, files, data_bytes));
     if (o.ok()) o = put_in_place();
+    workers_.reset();
     if (!o.ok()) clean_up();
     return o;
   }
@@ -331,7 +332,6 @@ class Extraction : public DecodingWorkers::Runner {
         workers_->wait(progress_interval_ms);
         report_progress(true);
       }
-      workers_.reset();
       report_progress(false);
     }
     return first_outcome(reader_failure);
@@ -463,30 +463,54 @@ class Extraction : public DecodingWorkers::Runner {
     return failure(FailureKind::write_failed, Reason::cannot_write, name, r.detail);
   }
 
-  // Every file is complete and checked: each replaces its real name now, in archive order.
+  // Every file is complete and checked: each replaces its real name now. With workers they
+  // share the renames until one fails; then the calling thread goes on in archive order, from
+  // the first file not in place, and asks about a file in use.
   Outcome put_in_place() {
-    for (; placed_ < jobs_.size(); ++placed_) {
-      const Job& job = *jobs_[placed_];
-      std::string path = path_of(job.entry->relative);
-      while (true) {
-        FsResult r = fs_.rename_over(job.temporary, path);
-        if (r.ok()) break;
+    if (workers_ && jobs_.size() > 1) {
+      std::atomic<std::size_t> next{0};
+      std::atomic<bool> stop{false};
+      workers_->run_everywhere([&] {
+        while (!stop.load()) {
+          const std::size_t i = next++;
+          if (i >= jobs_.size()) break;
+          Job& job = *jobs_[i];
+          FsResult r = fs_.rename_over(job.temporary, path_of(job.entry->relative));
+          if (r.ok()) {
+            job.placed = true;
+            continue;
+          }
+          job.place_failure = std::move(r);
+          job.place_failed = true;
+          stop = true;
+        }
+      });
+    }
+    for (auto& job : jobs_) {
+      if (job->placed) continue;
+      std::string path = path_of(job->entry->relative);
+      FsResult r = job->place_failed ? job->place_failure : fs_.rename_over(job->temporary, path);
+      while (!r.ok()) {
         if (r.status == FsStatus::in_use) {
-          if (observer_.retry_when_in_use(path)) continue;
-          return failure(FailureKind::file_in_use, Reason::in_use, job.entry->name, r.detail);
+          if (!observer_.retry_when_in_use(path)) {
+            return failure(FailureKind::file_in_use, Reason::in_use, job->entry->name, r.detail);
+          }
+          r = fs_.rename_over(job->temporary, path);
+          continue;
         }
         if (r.status == FsStatus::disk_full) {
-          return failure(FailureKind::disk_full, Reason::no_space_left, job.entry->name, r.detail);
+          return failure(FailureKind::disk_full, Reason::no_space_left, job->entry->name, r.detail);
         }
-        return failure(FailureKind::write_failed, Reason::cannot_replace, job.entry->name, r.detail);
+        return failure(FailureKind::write_failed, Reason::cannot_replace, job->entry->name, r.detail);
       }
+      job->placed = true;
     }
     return {};
   }
 
   void clean_up() {
-    for (std::size_t i = placed_; i < jobs_.size(); ++i) {
-      if (!jobs_[i]->temporary.empty()) fs_.remove_file(jobs_[i]->temporary);
+    for (const auto& job : jobs_) {
+      if (!job->placed && !job->temporary.empty()) fs_.remove_file(job->temporary);
     }
     // Folders that hold files put in place before the failure are not empty and stay.
     for (auto it = created_folders_.rbegin(); it != created_folders_.rend(); ++it) fs_.remove_empty_folder(*it);
@@ -503,7 +527,6 @@ class Extraction : public DecodingWorkers::Runner {
   std::vector<std::string> created_folders_;
   // One per file, in archive order, from the moment its data is reached.
   std::vector<std::unique_ptr<Job>> jobs_;
-  std::size_t placed_ = 0;
   std::unique_ptr<DecodingWorkers> workers_;
   FirstFailure failure_;
   std::atomic<std::uint64_t> temporary_counter_{0};

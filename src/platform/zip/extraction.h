@@ -9,9 +9,10 @@
 //     and closed with its time. With more than one thread, workers decode the files while the
 //     calling thread reads on: several small files at once, a large one by one worker while the
 //     others go on with the files after it. Each temporary is written as it is decoded.
-//  4. Only when every file is complete are the temporaries renamed over their real names, by
-//     the calling thread, so a failure in the archive leaves the files that were there before
-//     untouched.
+//  4. Only when every file is complete are the temporaries renamed over their real names (by the
+//     workers together, when there are any), so a failure in the archive leaves the files that
+//     were there before untouched. A file another program holds is the calling thread's to ask
+//     about, in archive order.
 // On failure every temporary is removed, as are the folders this extraction created and left
 // empty. When several files fail, the failure reported is the first in the archive, as with one
 // thread. Memory stays bounded whatever the archive: the index, a budget of 256 KiB blocks of
@@ -61,9 +62,9 @@ struct ExtractionOptions {
 // in `data_bytes` bytes of compressed data.
 unsigned decoding_threads(const ExtractionOptions& options, std::size_t files, std::uint64_t data_bytes);
 
-// Paths are UTF-8; the target folder is created when missing. With workers, create_new_file and
-// the files it makes are used from their threads (one file by one thread at a time); every other
-// call to `fs` comes from the calling thread.
+// Paths are UTF-8; the target folder is created when missing. With workers, create_new_file, the
+// files it makes and rename_over are used from their threads (each file by one thread at a
+// time); every other call to `fs` comes from the calling thread.
 Outcome extract_archive(std::string_view archive_path, std::string_view target_folder, FileSystem& fs,
                         ExtractionObserver& observer, const ExtractionOptions& options = {});
 

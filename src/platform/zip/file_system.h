@@ -3,7 +3,9 @@
 // with '/', which Windows accepts as a separator.
 //
 // Implementations: posix_file_system.cpp (native tests and the command-line driver) and
-// win32_file_system.cpp (setup.exe); make_native_file_system() gives the one of the build.
+// win32_file_system.cpp (setup.exe); make_native_file_system() gives the one of the build. The
+// extraction's workers call create_new_file, the files it makes and rename_over from their own
+// threads, for different files at once (see extract_archive).
 #pragma once
 
 #include <cstddef>

@@ -51,7 +51,7 @@ E2E = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(E2E))
 
 import zeq_wine  # noqa: E402
-from zeq_roads import (CLOSING_TITLE, MESSAGE_BOX_CLASS, Road, archive_entries, check_component,  # noqa: E402
+from zeq_roads import (CLOSING_TITLE, MESSAGE_BOX_CLASS, PROGRESS_TITLE, Road, archive_entries, check_component,  # noqa: E402
                        closing_text, crop_to_windows, host_file, list_row, make_full_cd, marker_of,
                        message_text, registry_file, registry_record, runtime_archives)
 from zeq_wine import REPOSITORY, TestFailure, check, log  # noqa: E402
@@ -244,9 +244,17 @@ class CellRoad(Road):
         self.record["texts"].append({"run": self.run, "window": label, **window_record(window)})
         self.record["geometry"].setdefault(label, window_geometry(window))
 
-    def note_x(self, label, xid_rect):
-        left, top, right, bottom = xid_rect
-        self.record["geometry"].setdefault(label, {"size": [right - left, bottom - top], "controls": []})
+    def note_progress(self):
+        """The progress window's size, through X: while setup.exe extracts, its windows answer no
+        messages, so wintext.exe cannot list them."""
+        deadline = time.monotonic() + 3
+        while "progress window" not in self.record["geometry"] and time.monotonic() < deadline:
+            found = self.wine.x_windows(PROGRESS_TITLE)
+            rect = self.x_geometry(found[0]) if found else None
+            if rect:
+                left, top, right, bottom = rect
+                self.record["geometry"]["progress window"] = {"origin": [left, top],
+                                                              "size": [right - left, bottom - top], "controls": []}
 
     def wait_panel(self, panel, timeout=60, shot=True, forbid=()):
         window = super().wait_panel(panel, timeout, shot, forbid)
@@ -267,8 +275,8 @@ class CellRoad(Road):
     def screenshot(self, label, window=None, rect=None):
         """The whole screen, named by the run and the window; the first crop of each window the
         documentation shows is kept in `shots`."""
-        if label == "progress window" and rect:
-            self.note_x(label, rect)
+        if label == "progress window":
+            self.note_progress()
         path = self.wine.screenshot(f"{self.run} {label}")
         self.seen.append(label)
         name = self.shot_names.get(label)
@@ -371,18 +379,17 @@ def wait_selected(road, rows, index, timeout=15):
 def type_folder(road, dialog, folder):
     """Types the folder into the dialog as the keyboard does, and confirms it with Enter. The
     keyboard of the X server has no key for a letter such as "ã": xdotool lends it a key code for
-    the moment, and now and then Wine reads the key before the loan and loses the letter. Then,
-    after a second try, the folder is pasted from the clipboard (Ctrl+V), as a user may do too.
-    ZEQ_MATRIX_INPUT=paste pastes at once."""
-    method = "paste" if os.environ.get("ZEQ_MATRIX_INPUT") == "paste" else None
-    for attempt in range(2 if method is None else 0):
+    the moment, and now and then Wine reads the key before the loan and loses the letter. The road
+    types it again then, three times at most; after that the folder is pasted from the clipboard
+    (Ctrl+V), as a user may do too. ZEQ_MATRIX_INPUT=paste pastes at once."""
+    method = None
+    if os.environ.get("ZEQ_MATRIX_INPUT") != "paste":
         try:
             dialog = road.type_folder_only(dialog, folder)
-            method = "typed" if attempt == 0 else "typed again"
-            break
+            method = "typed"
         except TestFailure as failure:
             log(f"{road.wine.name}: {failure}")
-    if method in (None, "paste"):
+    if method is None:
         dialog = paste_folder(road, dialog, folder)
         method = "pasted"
     road.record["notes"].append(f"{road.run}: {folder} {method}")
@@ -885,8 +892,8 @@ ZEQ_WINDOWS_BUILD_DIR=build/windows python3 tests/e2e/matrix/zeq_matrix.py cell 
   `C:\\windows\\system32\\comdlg32.ocx`, in its own registration.
 - The X keyboard has no key for "ã" or "ç": xdotool lends the letter a key code for the moment,
   and now and then Wine reads the key before the loan and loses the letter, in any locale. Then
-  the cell types the folder a second time, and after that pastes it from the clipboard (Ctrl+V,
-  through `clipboard.exe`); the column Folders says where that happened.
+  the cell types the folder again, three times at most, and after that pastes it from the
+  clipboard (Ctrl+V, through `clipboard.exe`); the column Folders says where that happened.
 - Wine has no Chinese font under Xvfb: the button 确定 of the closing message is drawn as two
   boxes in the zh_CN cells. The installer's own texts are Latin and drawn in every locale.
 - At 96 dpi the screenshots of the panels and the folder dialog are the same pixels in every

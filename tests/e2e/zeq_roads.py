@@ -960,8 +960,10 @@ def screenshots(arguments):
         # The progress window may come and go between two looks at the screen.
         check(set(missing) <= {TYPICAL_SHOTS["progress window"]}, f"no screenshot of {missing}")
         target.mkdir(parents=True, exist_ok=True)
-        for old in target.glob("*.png"):
-            old.unlink()
+        # Only the typical road's own pictures are replaced: the folder holds others too (the
+        # compatibility matrix's dpi-*.png).
+        for name in TYPICAL_SHOTS.values():
+            (target / name).unlink(missing_ok=True)
         for shot in sorted(staging.glob("*.png")):
             shutil.copyfile(shot, target / shot.name)
             log(f"{target / shot.name}")

@@ -2,9 +2,8 @@
 
 A PanelSession is a WineSession (zeq_wine.py) that needs panel_driver.exe and wintext.exe of the
 Windows build, not setup.exe. It puts the sample CD's panel bitmaps and toolkit configuration in
-C:\\zeq-panels (named by "sp2cfg", as on the CD) and Wine's own fonts in the prefix's font folder
-(the window frames' glyphs and the message boxes' font), and can run at another dpi (with a
-larger `xvfb_screen`).
+C:\\zeq-panels (named by "sp2cfg", as on the CD), and can run at another dpi (with a larger
+`xvfb_screen`). Wine's own fonts come with the template prefix.
 
     def body(wine):
         run = wine.driver("PSETACT")
@@ -15,7 +14,6 @@ larger `xvfb_screen`).
 
 import os
 import select
-import shutil
 import subprocess
 import sys
 import time
@@ -29,7 +27,6 @@ sys.path.insert(0, str(zeq_wine.REPOSITORY / "tools" / "sample_cd"))
 
 TITLE = "ZEQ-Software (Setup)"
 PANELS_FOLDER = "C:\\zeq-panels"
-WINE_FONTS = Path("/usr/share/wine/fonts")
 
 
 class DriverRun:
@@ -88,10 +85,6 @@ class PanelSession(zeq_wine.WineSession):
 
     def open(self, programs):
         super().open(programs)
-        fonts = self.drive_c / "windows" / "Fonts"
-        fonts.mkdir(parents=True, exist_ok=True)
-        for font in sorted(WINE_FONTS.glob("*.ttf")):
-            shutil.copy2(font, fonts / font.name)
         self.write_panel_files(self.host_path(PANELS_FOLDER))
         if self.dpi != 96:
             result = self.wine("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",

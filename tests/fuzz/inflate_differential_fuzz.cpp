@@ -32,7 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Far above what a stream of the fuzzer's length can expand to: past it both decoders are cut.
 constexpr std::size_t output_cap = 64u << 20;
-constexpr std::size_t repeated_cap = 1u << 20;
+constexpr std::size_t repeated_cap = 600u << 10;
 
 // Takes the leading bytes of the input as settings; zero once it is exhausted.
 class Settings {
@@ -176,7 +176,9 @@ Bytes compressed_stream(Settings& settings, std::uint8_t mode) {
   const std::uint8_t flushing = settings.byte();
   const std::size_t chunk = std::size_t{16} << (flushing & 7);
   const int flush = flushes[(flushing >> 3) % 5];
-  const unsigned copies = 1 + settings.byte() % 64;
+  // Mostly a few copies; now and then enough to pass the decoder's output piece and its window.
+  const std::uint8_t repeat = settings.byte();
+  const unsigned copies = repeat < 240 ? 1 + repeat % 4 : 64u << (repeat - 240) % 8;
   struct Flip {
     unsigned at;
     std::uint8_t mask;

@@ -217,7 +217,7 @@ Bytes compressed_stream(Settings& settings, std::uint8_t mode) {
     const int action = at == plain.size() ? Z_FINISH : flush;
     // As much room as the call needs: its output is over when room is left.
     do {
-      stream.resize(std::max<std::size_t>(written * 2, written + 1024));
+      if (stream.size() - written < 4096) stream.resize(std::max<std::size_t>(stream.size() * 2, 64 * 1024));
       z.next_out = stream.data() + written;
       z.avail_out = static_cast<uInt>(stream.size() - written);
       const int status = deflate(&z, action);

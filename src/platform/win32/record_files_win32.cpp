@@ -81,10 +81,10 @@ class RecordFileWin32 : public RecordFile {
 
   // At the end of the last whole record: a shorter tail is what an append cut short left.
   bool position_after_last_record(std::size_t record_size) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file_, &size)) return false;
+    LONGLONG size = 0;
+    if (!position(0, FILE_END, &size)) return false;
     const auto whole = static_cast<LONGLONG>(record_size);
-    return position(size.QuadPart / whole * whole, FILE_BEGIN, nullptr);
+    return position(size / whole * whole, FILE_BEGIN, nullptr);
   }
 
   FileStatus write_whole(const Record& record) {

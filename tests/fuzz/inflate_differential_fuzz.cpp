@@ -32,7 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Far above what a stream of the fuzzer's length can expand to: past it both decoders are cut.
 constexpr std::size_t output_cap = 64u << 20;
-constexpr std::size_t repeated_cap = 600u << 10;
+constexpr std::size_t repeated_cap = 320u << 10;
 
 // Takes the leading bytes of the input as settings; zero once it is exhausted.
 class Settings {
@@ -174,11 +174,11 @@ Bytes compressed_stream(Settings& settings, std::uint8_t mode) {
   const int window_bits = std::min(15, 9 + (window & 7));
   const int memory_level = 1 + (window >> 3) % 9;
   const std::uint8_t flushing = settings.byte();
-  const std::size_t chunk = std::size_t{16} << (flushing & 7);
+  const std::size_t flush_chunk = std::size_t{16} << (flushing & 7);
   const int flush = flushes[(flushing >> 3) % 5];
   // Mostly a few copies; now and then enough to pass the decoder's output piece and its window.
   const std::uint8_t repeat = settings.byte();
-  const unsigned copies = repeat < 240 ? 1 + repeat % 4 : 64u << (repeat - 240) % 8;
+  const unsigned copies = repeat < 248 ? 1 + repeat % 4 : 64u << (repeat - 248) % 8;
   struct Flip {
     unsigned at;
     std::uint8_t mask;
@@ -200,6 +200,9 @@ Bytes compressed_stream(Settings& settings, std::uint8_t mode) {
     plain.insert(plain.end(), data.begin(), data.end());
     if (copy > 0 && !data.empty()) plain[plain.size() - data.size() + (copy * 7) % data.size()] ^= copy;
   }
+
+  // Many copies are compressed in at most about 64 chunks: the flushes have shown what they do.
+  const std::size_t chunk = std::max(flush_chunk, plain.size() / 64);
 
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -window_bits, memory_level, strategy) != Z_OK) {

@@ -207,8 +207,8 @@ void inflate_seeds() {
   seed(t, "rle_full_flushes", compressed(0x07, 39, 0x3E, 0x13, 3, "", text));
   seed(t, "fixed_partial_flushes", compressed(0x09, 46, 0x3E, 0x1D, 1, "", text + text));
   seed(t, "small_window_blocks", compressed(0x0D, 6, 0x40, 0x22, 3, "", binary));
-  seed(t, "beyond_one_piece", compressed(0x05, 6, 0x3E, 0x07, 243, "", binary + binary));
-  seed(t, "stored_beyond_one_piece", compressed(0x01, 0, 0x3E, 0x00, 247, "", binary));
+  seed(t, "beyond_one_piece", compressed(0x05, 6, 0x3E, 0x07, 251, "", binary + binary));
+  seed(t, "stored_beyond_one_piece", compressed(0x01, 0, 0x3E, 0x00, 255, "", binary));
   seed(t, "flipped", compressed(0x11, 9, 0x3E, 0x00, 0, std::string("\x05\x00\x10\x20\x00\x01", 6), text));
   seed(t, "cut_short", compressed(0x41, 9, 0x3E, 0x00, 0, "\x04", text + binary));
   seed(t, "with_tail", compressed(0x21, 6, 0x3E, 0x00, 0, "\x07", text));

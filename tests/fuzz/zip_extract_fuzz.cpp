@@ -116,6 +116,12 @@ class ConfinedFileSystem : public FileSystem {
   }
   bool exists(const std::string& path) override { return real_.exists(path); }
   bool is_folder(const std::string& path) override { return real_.is_folder(path); }
+  NodeKind kind_of(const std::string& path) override { return real_.kind_of(path); }
+  FsResult hold_folder(const std::string& path) override {
+    require_inside(target_, path, "hold folder");
+    return real_.hold_folder(path);
+  }
+  void release_folders() override { real_.release_folders(); }
   FsResult create_folder(const std::string& path) override {
     require_inside(target_, path, "create folder");
     return real_.create_folder(path);

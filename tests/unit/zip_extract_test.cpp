@@ -50,6 +50,9 @@ class FaultyFileSystem : public FileSystem {
   }
   bool exists(const std::string& path) override { return real->exists(path); }
   bool is_folder(const std::string& path) override { return real->is_folder(path); }
+  NodeKind kind_of(const std::string& path) override { return real->kind_of(path); }
+  FsResult hold_folder(const std::string& path) override { return real->hold_folder(path); }
+  void release_folders() override { real->release_folders(); }
   FsResult create_folder(const std::string& path) override { return real->create_folder(path); }
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
     FsResult r = real->create_new_file(path, file);
@@ -404,12 +407,14 @@ TEST_P(ZipExtract, AFileThatCannotBeReplacedIsAWriteFailure) {
   EXPECT_FALSE(fs::exists(target()));
 }
 
-TEST_P(ZipExtract, AFileWhereAFolderMustGoIsAWriteFailure) {
+// Found before anything is written (it was a write failure once the first files were in place).
+TEST_P(ZipExtract, AFileWhereAFolderMustGoRefusesTheArchiveBeforeAnythingIsWritten) {
   fs::create_directory(target());
   write_bytes(target() / "docs", "a file, not a folder");
-  Outcome outcome = extract(ZipBuilder().file("docs/readme.txt", "r").build());
-  EXPECT_EQ(outcome.kind, FailureKind::write_failed);
-  EXPECT_EQ(outcome.reason, Reason::cannot_create_folder);
+  Outcome outcome = extract(ZipBuilder().file("a.txt", "a").file("docs/readme.txt", "r").build());
+  EXPECT_EQ(outcome.kind, FailureKind::target_refused);
+  EXPECT_EQ(outcome.reason, Reason::file_where_folder_goes);
+  EXPECT_EQ(outcome.entry, (target() / "docs").string());
   EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"docs"}));
 }
 

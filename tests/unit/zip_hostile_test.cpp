@@ -71,6 +71,9 @@ class CountingFileSystem : public FileSystem {
   }
   bool exists(const std::string& path) override { return real->exists(path); }
   bool is_folder(const std::string& path) override { return real->is_folder(path); }
+  NodeKind kind_of(const std::string& path) override { return real->kind_of(path); }
+  FsResult hold_folder(const std::string& path) override { return real->hold_folder(path); }
+  void release_folders() override { real->release_folders(); }
   FsResult create_folder(const std::string& path) override {
     ++created;
     return real->create_folder(path);

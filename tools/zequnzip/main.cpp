@@ -58,7 +58,8 @@ static int run(int argc, char** argv) {
   std::fprintf(stderr, "zequnzip: %s\n", message.c_str());
   std::fprintf(stderr, "zequnzip: %s (%s)%s%s%s%s\n", std::string(zeq::zip::kind_name(outcome.kind)).c_str(),
                std::string(zeq::zip::reason_name(outcome.reason)).c_str(), outcome.entry.empty() ? "" : ": ",
-               outcome.entry.c_str(), outcome.detail.empty() ? "" : ": ", outcome.detail.c_str());
+               zeq::zip::readable_name(outcome.entry).c_str(), outcome.detail.empty() ? "" : ": ",
+               outcome.detail.c_str());
   return exit_status(outcome.kind);
 }
 

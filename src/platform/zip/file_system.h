@@ -77,8 +77,9 @@ class FileSystem {
   // Keeps the folder at `path`, checked to be a plain folder (not a link), as it is until
   // release_folders(), as far as the system allows: POSIX makes, renames and removes the files
   // directly in a held folder relative to it, wherever its name may point meanwhile; Windows holds
-  // it open sharing neither writes nor deletion, so that it cannot be renamed, removed or made a
-  // link. failed when it is not a plain folder (any more).
+  // it open without sharing deletion, so that it cannot be renamed or removed and something else
+  // put under its name. failed when it is not a plain folder (any more); a plain folder that
+  // cannot be held is used as it was checked.
   virtual FsResult hold_folder(const std::string& path) = 0;
   virtual void release_folders() = 0;
   // One level: ok when made, exists when already a folder, failed when a file holds the name.

@@ -208,14 +208,17 @@ class Win32FileSystem : public FileSystem {
     return folder ? NodeKind::folder : NodeKind::file;
   }
 
-  // Opened without following a reparse point, and checked again by its name once held: from then
-  // on the name cannot be given to anything else while the handle is open.
+  // Opened without following a reparse point and without sharing deletion, so that it cannot be
+  // renamed or removed (and another folder or a junction put under its name) while it is held,
+  // then checked again by its name. Writes stay shared: other programs may have the folder open
+  // (a drive's root always is), and a folder with something in it cannot be made a junction.
+  // A folder that cannot be held (another program holds it so) was still checked: it is used.
   FsResult hold_folder(const std::string& path) override {
     std::wstring name = windows_path(path);
     if (kind_of(path) != NodeKind::folder) return {FsStatus::failed, path + ": not a plain folder"};
-    HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
+    HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(handle, &information) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || kind_of(path) != NodeKind::folder) {

@@ -518,12 +518,6 @@ TEST_P(ZipHostile, WhatIsPlantedInTheTargetRefusesTheArchiveBeforeAnythingIsWrit
       {"link met only by the case Windows ignores",
        [](const fs::path& t, const fs::path& o) { fs::create_directory_symlink(o, t / "LIB"); }, {"LIB/x.txt"},
        Reason::link_on_the_way, "LIB"},
-      {"the target itself a link",
-       [](const fs::path& t, const fs::path& o) {
-         fs::remove_all(t);
-         fs::create_directory_symlink(o, t);
-       },
-       {"x.txt"}, Reason::link_on_the_way, ""},
       {"file where the archive has a folder", [](const fs::path& t, const fs::path&) { write_bytes(t / "docs", "file"); },
        {"docs/x.txt"}, Reason::file_where_folder_goes, "docs"},
       {"file where the archive has a folder entry", [](const fs::path& t, const fs::path&) { write_bytes(t / "docs", "file"); },
@@ -561,9 +555,7 @@ TEST_P(ZipHostile, WhatIsPlantedInTheTargetRefusesTheArchiveBeforeAnythingIsWrit
     EXPECT_EQ(tree_of(folder.path()), before);
     EXPECT_EQ(tree_of(outside), (std::vector<std::string>{"system.dll"}));
     EXPECT_EQ(read_bytes(outside / "system.dll"), "not to be touched");
-    if (!c.in_the_way.empty()) {
-      EXPECT_EQ(read_bytes(target() / "good.txt"), "old");
-    }
+    EXPECT_EQ(read_bytes(target() / "good.txt"), "old");
   }
 }
 
@@ -579,6 +571,18 @@ TEST_P(ZipHostile, ALinkWhereAFileGoesIsReplacedNotFollowed) {
   EXPECT_FALSE(fs::is_symlink(target() / "good.txt"));
   EXPECT_EQ(read_bytes(target() / "good.txt"), good_data);
   EXPECT_EQ(read_bytes(outside / "system.dll"), "not to be touched");
+}
+
+// The target itself is the caller's choice (a folder elsewhere, or a drive mounted there): a link
+// there is followed, as the folders above it are.
+TEST_P(ZipHostile, TheTargetItselfMayBeALink) {
+  const fs::path elsewhere = folder.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(target().parent_path());
+  fs::create_directory_symlink(elsewhere, target());
+  write_bytes(archive(), ZipBuilder().file("sub/good.txt", good_data).build());
+  ASSERT_TRUE(extract().ok());
+  EXPECT_EQ(read_bytes(elsewhere / "sub" / "good.txt"), good_data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ZipHostile, ::testing::Values(1u, 4u, 8u));

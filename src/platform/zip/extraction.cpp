@@ -223,6 +223,10 @@ class Extraction : public DecodingWorkers::Runner {
 
   // After an exception: the workers stopped and every temporary and new folder removed.
   void abandon() {
+    // A worker may wait for the rest of a file the calling thread no longer reads.
+    if (workers_) {
+      for (const auto& job : jobs_) workers_->end_input(*job);
+    }
     workers_.reset();
     clean_up();
     fs_.release_folders();
@@ -307,8 +311,15 @@ class Extraction : public DecodingWorkers::Runner {
         default: return refuse(Reason::link_on_the_way, path);
       }
     };
-    // The target itself: a link there is as dangerous as one below it.
-    if (auto o = check_folder(target_)) return *o;
+    // The target itself is the caller's choice, as are the folders above it: a link there (or a
+    // drive mounted there) is followed. Only a file in its place stops the extraction.
+    NodeKind target_kind = fs_.kind_of(target_);
+    if (target_kind == NodeKind::folder) {
+      fs_.hold_folder(target_);
+    } else if (target_kind != NodeKind::missing && !fs_.is_folder(target_)) {
+      return refuse(Reason::file_where_folder_goes, target_);
+    }
+    disk_folders_.emplace(target_, target_kind == NodeKind::missing ? NodeKind::missing : NodeKind::folder);
     const std::size_t target_length = windows_length(target_) + 1;
     for (const Entry& entry : index.entries) {
       // A temporary goes beside each file: its name must fit too.
@@ -345,9 +356,9 @@ class Extraction : public DecodingWorkers::Runner {
   Outcome make_folders(const std::string& path, std::string_view name) {
     std::vector<std::string> missing;
     for (std::string at = path; !at.empty() && !known_folders_.count(at); at = parent_of(at)) {
-      // Above the target is the caller's; the target and below are checked as in phase one, as
-      // a folder may have appeared since.
-      bool ours = at.size() >= target_.size();
+      // The target and above are the caller's; below it, folders are checked as in phase one,
+      // as one may have appeared since.
+      bool ours = at.size() > target_.size();
       NodeKind kind = ours ? fs_.kind_of(at) : fs_.is_folder(at) ? NodeKind::folder : NodeKind::missing;
       if (kind == NodeKind::folder) {
         auto found = disk_folders_.find(at);

@@ -78,6 +78,8 @@ void zip_seeds() {
     upper.utf8 = lower.utf8 = true;
     seed(t, "names_one_by_upper_case", ZipBuilder().add(upper).add(lower).build());
   }
+  seed(t, "through_the_planted_link", ZipBuilder().file("a.txt", "a").file("ligacao/system.dll", "evil").build());
+  seed(t, "over_the_planted_link", ZipBuilder().file("ligacao", "a file where the link was").build());
   seed(t, "short_name_form", ZipBuilder().file("dados/CONFIG~1.INI", "x").build());
   seed(t, "stub_before_archive", "MZ" + std::string(300, '\x90') + ZipBuilder().file("a.txt", text).zip64_end().build());
   seed(t, "padding_after_archive", ZipBuilder().file("a.txt", text).comment("zeq").build() + std::string(64, '\0'));

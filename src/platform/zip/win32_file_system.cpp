@@ -176,8 +176,10 @@ class Win32FileSystem : public FileSystem {
     HANDLE handle = CreateFileW(windows_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
-    // A pipe or a device would be read without end.
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
+    // A pipe or a device would be read without end; a drive opened whole is no file either.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       CloseHandle(handle);
       return {FsStatus::failed, path + ": not a regular file"};
     }

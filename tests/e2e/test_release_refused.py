@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""A copy of the sample CD with files removed and an archive damaged: scripts/release names
+each of them under the roads that need it, with the total, and writes no image (an earlier one
+is removed). Needs no Wine: the sample CD's parts come from the Windows build."""
+import sys
+
+from zeq_release import release
+from zeq_roads import cd_parts_dir
+from zeq_wine import REPOSITORY, SKIPPED, Skip, TestFailure, _bounded, check, log, output_root, windows_build_dir
+
+RM_ROADS = [f"{update}{component} {country} rm" for component in ("pos", "apl")
+            for country in ("portugal", "angola", "mocambiq", "guine") for update in ("", "update ")] + ["run rm"]
+DAMAGED = r"angola\rm\640\fac06401.c2@"
+REMOVED = ["autorun/bin/PEQOK.bmp", "utils/unzip.exe", "portugal/mf/640/pos06400.doc", "runtimes/zeqexerm.co@"]
+
+
+def report_groups(output):
+    """The report's groups: the roads of each header (or "every road") and its lines."""
+    groups, header, lines = {}, None, []
+    for line in output.splitlines():
+        if line.startswith("  ") and header is not None and not line.startswith("      "):
+            groups[header].append(line.strip())
+        elif line.startswith("      ") and header is not None:
+            continued = header + " " + line.strip().rstrip(":")
+            groups[continued] = groups.pop(header)
+            header = continued
+        elif line.startswith(("road ", "roads ", "every road")):
+            header = line.rstrip(":")
+            groups[header] = []
+        else:
+            header = None
+    parsed = {}
+    for header, entries in groups.items():
+        if header.startswith("every road"):
+            roads = "every road"
+        else:
+            roads = tuple(r.strip() for r in header.split(" ", 1)[1].replace(",", " ,").split(" ,"))
+        parsed[roads] = entries
+    return parsed
+
+
+def main():
+    folder = output_root() / "release_refused"
+    _bounded(["rm", "-rf", str(folder)], 60)
+    folder.mkdir(parents=True)
+    setup = windows_build_dir() / "setup.exe"
+    if not setup.is_file() or not (cd_parts_dir() / "comdlg32.ocx").is_file():
+        raise Skip(f"the Windows build is not in {windows_build_dir()}")
+    content = folder / "content"
+    _bounded([sys.executable, str(REPOSITORY / "tools" / "sample_cd" / "make_sample_cd.py"), "--setup", str(setup),
+              "--parts", str(cd_parts_dir()), "--out", str(content), "--damage", DAMAGED], 180)
+    for name in REMOVED:
+        (content / name).unlink()
+    out = folder / "release"
+    out.mkdir()
+    (out / "zeq-cd.iso").write_bytes(b"an earlier image")
+
+    status, output = release(content, out)
+    check(status == 1, f"scripts/release ended with {status}, not 1")
+    check(not (out / "zeq-cd.iso").exists(), "an image is left in the release folder")
+    groups = report_groups(output)
+    expected = {
+        "every road": ["missing  autorun\\bin\\PEQOK.bmp", "missing  utils\\unzip.exe"],
+        ("pos portugal mf", "update pos portugal mf"): ["missing  portugal\\mf\\640\\pos06400.doc"],
+        tuple(RM_ROADS): ["missing  runtimes\\zeqexerm.co@"],
+    }
+    for roads, lines in expected.items():
+        check(groups.get(roads) == lines, f"the report gives {groups.get(roads)} for {roads}; all of it: {groups}")
+    damaged = groups.get(("pos angola rm", "update pos angola rm"), [])
+    check(len(damaged) == 1 and damaged[0].startswith(f"refused  {DAMAGED}: the extractor refuses it: archive damaged"),
+          f"the damaged archive is reported as {damaged}")
+    check(len(groups) == 4, f"the report has other groups: {groups}")
+    check("CD not ready: 4 missing, 1 refused, on 34 of 34 roads." in output, "the total is not as expected")
+    check("no image written" in output, "the release does not say that it wrote no image")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Skip as reason:
+        log(f"release_refused: skipped: {reason}")
+        sys.exit(SKIPPED)
+    except TestFailure as failure:
+        log(f"release_refused: FAILED: {failure}")
+        sys.exit(1)
+    log("release_refused: passed")

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""A copy of the sample CD with files removed and an archive damaged: scripts/release names
+"""A copy of the sample CD with files removed, an archive damaged and a bitmap twice under names
+that differ only in letter case (one file to Windows, which could open either): scripts/release names
 each of them under the roads that need it, with the total, and writes no image (an earlier one
 is removed). Needs no Wine: the sample CD's parts come from the Windows build."""
 import sys
@@ -51,6 +52,7 @@ def main():
               "--parts", str(cd_parts_dir()), "--out", str(content), "--damage", DAMAGED], 180)
     for name in REMOVED:
         (content / name).unlink()
+    (content / "autorun" / "bin" / "cd_logo.bmp").write_bytes(b"another picture")
     out = folder / "release"
     out.mkdir()
     (out / "zeq-cd.iso").write_bytes(b"an earlier image")
@@ -60,7 +62,10 @@ def main():
     check(not (out / "zeq-cd.iso").exists(), "an image is left in the release folder")
     groups = report_groups(output)
     expected = {
-        "every road": ["missing  autorun\\bin\\PEQOK.bmp", "missing  utils\\unzip.exe"],
+        "every road": ["missing  autorun\\bin\\PEQOK.bmp",
+                       "refused  autorun\\bin\\CD_LOGO.bmp: ambiguous: CD_LOGO.bmp and cd_logo.bmp differ only "
+                       "in letter case",
+                       "missing  utils\\unzip.exe"],
         ("pos portugal mf", "update pos portugal mf"): ["missing  portugal\\mf\\640\\pos06400.doc"],
         tuple(RM_ROADS): ["missing  runtimes\\zeqexerm.co@"],
     }
@@ -70,7 +75,7 @@ def main():
     check(len(damaged) == 1 and damaged[0].startswith(f"refused  {DAMAGED}: the extractor refuses it: archive damaged"),
           f"the damaged archive is reported as {damaged}")
     check(len(groups) == 4, f"the report has other groups: {groups}")
-    check("CD not ready: 4 missing, 1 refused, on 34 of 34 roads." in output, "the total is not as expected")
+    check("CD not ready: 4 missing, 2 refused, on 34 of 34 roads." in output, "the total is not as expected")
     check("no image written" in output, "the release does not say that it wrote no image")
 
 

@@ -48,8 +48,8 @@ class ContentFolder {
   explicit ContentFolder(fs::path root) : root_(std::move(root)) {}
 
   struct Found {
-    fs::path path;          // empty when missing
-    std::string why;        // when missing or ambiguous
+    fs::path path;    // empty when missing or ambiguous
+    std::string why;  // then what was found instead
   };
 
   Found find(std::string_view cd_path) {
@@ -70,7 +70,7 @@ class ContentFolder {
       at = matches[0];
     }
     std::error_code error;
-    if (!fs::is_regular_file(at, error)) return {{}, "not a file"};
+    if (!fs::is_regular_file(at, error)) return {{}, "a folder, not a file"};
     return {at, {}};
   }
 
@@ -82,6 +82,7 @@ class ContentFolder {
       for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         it->second[folded(entry->path().filename().string())].push_back(entry->path());
       }
+      for (auto& [name, paths] : it->second) std::sort(paths.begin(), paths.end());
     }
     return it->second;
   }
@@ -174,7 +175,10 @@ int check(const fs::path& root, const std::vector<Road>& roads) {
     if (n.read.kind == ReadKind::archive) ++archives;
     ContentFolder::Found found = content.find(n.read.path);
     Problem problem;
-    if (found.path.empty()) {
+    if (found.path.empty() && found.why.starts_with("ambiguous")) {
+      problem = {"refused", n.read.path, found.why};
+      ++refused;
+    } else if (found.path.empty()) {
       problem = {"missing", n.read.path, found.why == "missing" ? std::string() : found.why};
       ++missing;
     } else {

@@ -2,12 +2,14 @@
 """A copy of the sample CD with files removed, an archive damaged and a bitmap twice under names
 that differ only in letter case (one file to Windows, which could open either): scripts/release names
 each of them under the roads that need it, with the total, and writes no image (an earlier one
-is removed). Needs no Wine: the sample CD's parts come from the Windows build."""
+is removed). Needs no Wine (the sample CD's parts come from the Windows build); runs as the Wine
+user, as a maker who is not root."""
 import sys
 
 from zeq_release import release
 from zeq_roads import cd_parts_dir
-from zeq_wine import REPOSITORY, SKIPPED, Skip, TestFailure, _bounded, check, log, output_root, windows_build_dir
+from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, as_wine_user, check, log, output_root,
+                      remove_tree, skipped_status, windows_build_dir)
 
 RM_ROADS = [f"{update}{component} {country} rm" for component in ("pos", "apl")
             for country in ("portugal", "angola", "mocambiq", "guine") for update in ("", "update ")] + ["run rm"]
@@ -40,9 +42,7 @@ def report_groups(output):
     return parsed
 
 
-def main():
-    folder = output_root() / "release_refused"
-    _bounded(["rm", "-rf", str(folder)], 60)
+def body(folder):
     folder.mkdir(parents=True)
     setup = windows_build_dir() / "setup.exe"
     if not setup.is_file() or not (cd_parts_dir() / "comdlg32.ocx").is_file():
@@ -79,13 +79,20 @@ def main():
     check("no image written" in output, "the release does not say that it wrote no image")
 
 
-if __name__ == "__main__":
+def run(folder):
     try:
-        main()
+        body(folder)
     except Skip as reason:
         log(f"release_refused: skipped: {reason}")
-        sys.exit(SKIPPED)
+        return skipped_status()
     except TestFailure as failure:
         log(f"release_refused: FAILED: {failure}")
-        sys.exit(1)
+        return 1
     log("release_refused: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    folder = output_root() / "release_refused"
+    remove_tree(folder)
+    sys.exit(as_wine_user(lambda: run(folder)))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The release CD of the sample CD's content: scripts/release with a throwaway certificate
 checks every road, signs setup.exe and writes the image; the signature verifies, the image reads
-back as the content, and the typical road runs under Wine from what was read back out of the
+back as the content, two unsigned releases give the same image, and the typical road runs under Wine from what was read back out of the
 image, mapped read-only as the CD-ROM drive D:."""
 from zeq_release import release, throwaway_certificate, verify_signature
 from zeq_roads import Road, check_typical_result, make_full_cd, typical_road
@@ -27,6 +27,14 @@ def body(wine):
     check((readback / "autorun.inf").read_bytes() == AUTORUN_INF, "autorun.inf is not as written")
     check(not any(p.stat().st_mode & 0o222 for p in [readback, *readback.rglob("*")]),
           "what was read back out of the image is writable")
+
+    # Unsigned, the same content and setup.exe give the same image, wherever it is made.
+    images = []
+    for again in ("again", "once more"):
+        status, output = release(content, wine.folder / again)
+        check(status == 0, f"scripts/release failed without a certificate: {output}")
+        images.append((wine.folder / again / "zeq-cd.iso").read_bytes())
+    check(images[0] == images[1], "two releases of the same content give different images")
 
     road = Road(wine)
     typical_road(road, readback)

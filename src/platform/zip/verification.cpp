@@ -34,6 +34,17 @@ class ReadOnlyTarget : public FileSystem {
     Lock lock(mutex_);
     return folders_.count(path) != 0;
   }
+  // Names only: no link can be among them.
+  NodeKind kind_of(const std::string& path) override {
+    Lock lock(mutex_);
+    if (folders_.count(path)) return NodeKind::folder;
+    return files_.count(path) ? NodeKind::file : NodeKind::missing;
+  }
+  FsResult hold_folder(const std::string& path) override {
+    if (kind_of(path) != NodeKind::folder) return {FsStatus::failed, path + ": not a folder"};
+    return {};
+  }
+  void release_folders() override {}
   FsResult create_folder(const std::string& path) override {
     Lock lock(mutex_);
     if (files_.count(path)) return {FsStatus::failed, "a file holds the name"};

@@ -49,6 +49,9 @@ class TestFileSystem : public FileSystem {
   }
   bool exists(const std::string& path) override { return real_->exists(path); }
   bool is_folder(const std::string& path) override { return real_->is_folder(path); }
+  NodeKind kind_of(const std::string& path) override { return real_->kind_of(path); }
+  FsResult hold_folder(const std::string& path) override { return real_->hold_folder(path); }
+  void release_folders() override { real_->release_folders(); }
   FsResult create_folder(const std::string& path) override { return real_->create_folder(path); }
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
     FsResult r = real_->create_new_file(path, file);

@@ -469,6 +469,49 @@ TEST(ZipInflater, TellsWhatFollowsTheStreamAndWhenItIsCutShort) {
   }
 }
 
+// A stream cut inside a block whose all-zero codes are a match: the zero bytes that stand in for
+// the input past its end would decode as matches, and must never be handed over.
+TEST(ZipInflater, HandsOverNothingDecodedFromBeyondTheInput) {
+  DynamicBlock block;
+  block.litlen.assign(286, 0);
+  block.litlen['A'] = 2;
+  block.litlen[256] = 2;
+  block.litlen[285] = 1;  // length 258, code 0
+  block.dist = {1};       // distance 1, code 0
+  block.symbols = {literal('A')};
+  // Up to just short of the first output piece, with no end: the made-up matches would cross it.
+  const std::size_t matches = (Inflater::output_piece - 4 * 258) / 258;
+  for (std::size_t i = 0; i < matches; ++i) {
+    block.symbols.push_back(literal(285));
+    block.symbols.push_back(distance(0));
+  }
+  const std::string stream = dynamic_stream(block);
+
+  // What zlib decodes of it: every match whose bits are there, padding bits included.
+  z_stream z{};
+  ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+  std::string decoded(2 * Inflater::output_piece, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = reinterpret_cast<Bytef*>(decoded.data());
+  z.avail_out = static_cast<uInt>(decoded.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_BUF_ERROR);  // the input is over before the stream
+  EXPECT_EQ(z.avail_in, 0u);
+  decoded.resize(z.total_out);
+  inflateEnd(&z);
+  ASSERT_GE(decoded.size(), 1 + 258 * matches);
+
+  Inflater inflater;
+  for (std::size_t piece : {std::size_t{1}, stream.size()}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    PieceInput input(stream, piece);
+    StringOutput output;
+    EXPECT_EQ(inflater.inflate(input, output), Inflater::Result::bad_data);
+    EXPECT_LE(output.text.size(), decoded.size());
+    EXPECT_TRUE(decoded.starts_with(output.text));
+  }
+}
+
 TEST(ZipInflater, StopsWhenTheOutputRefuses) {
   std::string data = text_like(1024 * 1024, 12);
   std::string stream = deflate_with(data, 6, Z_DEFAULT_STRATEGY);

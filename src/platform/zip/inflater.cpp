@@ -505,6 +505,9 @@ struct Inflater::State {
       count = bitcount;
       next = in;
       input_end = in_end;
+      // The zero bytes topped up past the input's end: a symbol that reaches into them is not in
+      // the stream, and nothing decoded from them may be written.
+      const unsigned made_up = 8 * overrun;
 
       std::uint32_t entry = litlen_table[bits & low_bits(litlen_root)];
       if (entry & link_flag) {
@@ -514,12 +517,13 @@ struct Inflater::State {
       }
       std::uint64_t before = bits;
       drop(entry);
-      if (entry & literal_flag) {
+      Step result = Step::ok;
+      if (count < made_up) {
+        result = Step::bad;
+      } else if (entry & literal_flag) {
         *to++ = static_cast<std::uint8_t>(value_of(entry));
         continue;
-      }
-      Step result = Step::ok;
-      if (entry & (end_flag | invalid_flag)) {
+      } else if (entry & (end_flag | invalid_flag)) {
         result = (entry & end_flag) ? Step::ok : Step::bad;
       } else {
         const std::size_t length = value_with_extra(entry, before);
@@ -532,7 +536,7 @@ struct Inflater::State {
         before = bits;
         drop(entry);
         const std::size_t distance = value_with_extra(entry, before);
-        if (!(entry & invalid_flag) && distance <= static_cast<std::size_t>(to - start)) {
+        if (!(entry & invalid_flag) && distance <= static_cast<std::size_t>(to - start) && count >= made_up) {
           copy(length, distance, false);
           continue;
         }

@@ -110,13 +110,13 @@ void copy_documents(Run& run) {
 void complete_installation(Run& run) {
   put_support_files(run);
   if (run.choices.component.view() == "run") {
-    run.units.complete();
+    complete_kept(run);
     return;
   }
 
   nul_terminate(run.install_folder);
   copy_documents(run);
-  run.units.complete();
+  complete_kept(run);
   close_all_windows(run);
 
   // The drive is the text in front of the first colon, cut to one character.

@@ -96,7 +96,7 @@ FolderAnswer choose_folder(Run& run) {
 }  // namespace
 
 void run_install_procedure(Run& run) {
-  if (!run.units.begin()) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  if (!run.units.begin(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf")) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
   create_runtime_folder(run);
   install_system_controls(run);
   install_zeqexe_controls(run);
@@ -108,7 +108,9 @@ void run_install_procedure(Run& run) {
 
   build_version_source_folder(run);
   if (choose_folder(run) == FolderAnswer::given_up) {
-    run.units.complete();  // the runtime stands on its own
+    // The runtime stands on its own; had its completion not been noted, the next start would take
+    // it away.
+    if (!run.units.complete()) run.units.undo();
     return;
   }
 

@@ -163,7 +163,7 @@ bool InstallUnits::note(JournalRecord record) {
   return true;
 }
 
-bool InstallUnits::begin() {
+bool InstallUnits::begin(std::string_view runtime_folder) {
   {
     std::lock_guard<SpinLock> lock(mutex_);
     records_.clear();
@@ -175,6 +175,7 @@ bool InstallUnits::begin() {
   if (os_.exists(journal_name)) os_.remove_file(journal_name);
   JournalRecord header;
   header.name = std::string(journal_mark);
+  header.existed = os_.exists(runtime_folder);
   if (note(header)) return true;
   std::lock_guard<SpinLock> lock(mutex_);
   active_ = false;
@@ -247,22 +248,21 @@ bool InstallUnits::before_creating_folder(std::string_view name) {
   return note_new_folder(name);
 }
 
-bool InstallUnits::replaced_anything() const {
+bool InstallUnits::over_earlier_installation() const {
   std::lock_guard<SpinLock> lock(mutex_);
-  return std::any_of(records_.begin(), records_.end(),
-                     [](const JournalRecord& r) { return r.kind == JournalRecord::Kind::kept_aside; });
+  return !records_.empty() ? records_.front().existed : os_.exists("c:\\zeqexemf") || os_.exists("c:\\zeqexerm");
 }
 
 std::string_view InstallUnits::failure_note() const {
-  return replaced_anything() ? kept_note.view() : nothing_left_note.view();
+  return over_earlier_installation() ? kept_note.view() : nothing_left_note.view();
 }
 
-void InstallUnits::complete() {
-  if (!active()) return;
+bool InstallUnits::complete() {
+  if (!active()) return true;
   JournalRecord done;
   done.kind = JournalRecord::Kind::completed;
   // Once this is on the disk the installation stands; without it, the next start undoes it.
-  if (!note(done)) return;
+  if (!note(done)) return false;
   std::vector<JournalRecord> records;
   {
     std::lock_guard<SpinLock> lock(mutex_);
@@ -270,6 +270,7 @@ void InstallUnits::complete() {
     records = records_;
   }
   if (apply_journal(os_, records)) os_.remove_file(journal_name);
+  return true;
 }
 
 bool InstallUnits::undo() {
@@ -293,8 +294,7 @@ Recovery recover_from_journal(OperatingSystem& os) {
   const auto& records = reading.records;
   const bool completed =
       std::any_of(records.begin(), records.end(), [](const JournalRecord& r) { return r.kind == Kind::completed; });
-  const bool replaced =
-      std::any_of(records.begin(), records.end(), [](const JournalRecord& r) { return r.kind == Kind::kept_aside; });
+  const bool replaced = !records.empty() && records.front().existed;
   if (!apply_journal(os, records)) return Recovery::incomplete;
   os.remove_file(journal_name);
   if (completed || records.size() <= 1) return Recovery::none;

@@ -31,7 +31,7 @@ enum class Unit : char { runtime = 'r', component = 'c' };
 
 struct JournalRecord {
   enum class Kind : char {
-    header = 'H',
+    header = 'H',          // the journal's mark; `existed`: an earlier installation was there
     kept_aside = 'A',      // name, aside name
     new_file = 'N',        // name
     new_folder = 'F',      // name
@@ -61,9 +61,10 @@ class InstallUnits : public FileKeeper {
  public:
   explicit InstallUnits(OperatingSystem& os) : os_(os) {}
 
-  // A fresh journal for an installation that starts with its runtime unit. False when the journal
-  // cannot be written: then nothing may be done.
-  bool begin();
+  // A fresh journal for an installation that starts with its runtime unit, into `runtime_folder`;
+  // when that folder is there already, the installation replaces an earlier one. False when the
+  // journal cannot be written: then nothing may be done.
+  bool begin(std::string_view runtime_folder);
   // The records from here on belong to the component; the registry files as they are now are
   // noted first. False when that could not be noted.
   bool enter_component(std::initializer_list<std::string_view> registry_files);
@@ -76,8 +77,9 @@ class InstallUnits : public FileKeeper {
   bool before_writing(std::string_view name);
   bool before_creating_folder(std::string_view name);
 
-  // The installation is complete: what was kept aside goes, then the journal.
-  void complete();
+  // The installation is complete: what was kept aside goes, then the journal. False when its
+  // completion could not be noted: then it is still to be undone.
+  bool complete();
   // The installation failed: everything is put back. False when something could not be, and
   // the journal stays for the next start.
   bool undo();
@@ -87,8 +89,8 @@ class InstallUnits : public FileKeeper {
   bool note_new_folder(std::string_view name) override;
   std::string_view failure_note() const override;
 
-  // Whether the installation has replaced anything of an earlier one so far.
-  bool replaced_anything() const;
+  // Whether an earlier installation was there when this one began.
+  bool over_earlier_installation() const;
 
  private:
   bool note(JournalRecord record);

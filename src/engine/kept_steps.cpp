@@ -53,6 +53,10 @@ void create_folder_kept(Run& run) {
   run.primitives.create_folder();
 }
 
+void complete_kept(Run& run) {
+  if (!run.units.complete()) fail_installation(run, sentence(cannot_note.view(), journal_name));
+}
+
 void fail_installation(Run& run, std::string_view what) {
   const std::string text = std::string(what) + " " + std::string(run.units.failure_note());
   run.units.undo();

@@ -14,6 +14,9 @@ namespace zeq {
 void copy_kept(Run& run);
 // Creates the folder in work_path, noted when it is new.
 void create_folder_kept(Run& run);
+// Completes the installation (see InstallUnits::complete); one whose completion cannot be noted
+// is undone and reported like any failure.
+void complete_kept(Run& run);
 // Undoes the installation, says so with `what` went wrong, closes every window and ends the run.
 [[noreturn]] void fail_installation(Run& run, std::string_view what);
 // At start-up, before the first window: puts back what a run cut off left, and says so.

@@ -132,6 +132,7 @@ std::int32_t DiskUnzip::call(UnzipRequest& request) {
   bool damaged_archive = std::find(damaged.begin(), damaged.end(), FakeDisk::key(archive)) != damaged.end();
   if (!disk_.is_file(archive) || found == archives.end() || damaged_archive || !extract(found->second, target)) {
     request.set_action("ERR");
+    reported_error = true;
   }
   return 3000;
 }

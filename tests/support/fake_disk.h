@@ -86,6 +86,7 @@ class DiskUnzip : public UnzipModule {
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> archives;  // by key
   std::vector<std::string> damaged;  // archive names, as keys
   std::vector<std::string> extractions;
+  bool reported_error = false;
 
  private:
   bool extract(const std::vector<std::pair<std::string, std::string>>& files, const std::string& target);

@@ -10,7 +10,7 @@ completion."""
 from zeq_faults import EARLIER_SUITE_FILES, USER_FILES, answer_and_check_end, extraction_failure, snapshot, write_files
 from zeq_roads import (TYPICAL_FOLDER, Road, archive_entries, check_registry_line, check_runtime, component_archives,
                        host_file, make_full_cd, registry_record)
-from zeq_wine import check, log, run_test
+from zeq_wine import check, log, remove_from_cd, run_test
 
 GONE = 4  # the fifth archive: the first four are extracted before it is missed
 
@@ -29,7 +29,7 @@ def body(wine):
     road = Road(wine)
     road.start_from_cd(cd)
     dialog = road.wizard_to_folder_dialog()
-    (edition / archives[GONE]).unlink()
+    remove_from_cd(edition / archives[GONE])
     log(f"{archives[GONE]} removed from the CD")
     road.type_folder(dialog, TYPICAL_FOLDER)
     box, text = extraction_failure(road)

@@ -2,8 +2,9 @@
 system of our own as a drive (full, or out of room for new files), a folder nothing can be
 written to, a file another program holds, and what a folder held before the run.
 
-Mounting needs the right to mount (root, as in the test containers); without it a test that
-needs a mount is skipped and says why.
+Mounting needs the right to mount: the test runs as the Wine user, and the root side of the test
+(zeq_wine.ask_root, when the test was started as root, as in the test containers) mounts for it.
+Without it a test that needs a mount is skipped and says why.
 """
 
 import os
@@ -16,7 +17,7 @@ import time
 from pathlib import Path
 
 from zeq_roads import CLOSING_TITLE, ERROR_TITLE, MAIN_TITLE, PROGRESS_TITLE, message_text
-from zeq_wine import Skip, TestFailure, _bounded, _die_with_parent, check, log, output_root
+from zeq_wine import Skip, TestFailure, _die_with_parent, ask_root, check, log, output_root
 
 # What a user keeps beside the suite in its folder, and an earlier installation's copies of files
 # the archives bring again (with other contents).
@@ -75,13 +76,14 @@ def check_files(folder, expected, what):
 # ------------------------------------------------------------------------------------------------
 # Mounts of our own
 
-def _mount(arguments, what):
-    """Mounts; a machine that does not let the test mount skips it, any other failure fails it."""
-    if os.geteuid() != 0:
+def _mount(op, point, what, **fields):
+    """Has root mount; a machine that does not let the test mount skips it, any other failure
+    fails it."""
+    answer = ask_root(op, point, **fields)
+    if answer is None:
         raise Skip(f"mounting {what} needs root")
-    result = _bounded(["mount", *arguments], 30, check_status=False)
-    if result.returncode != 0:
-        said = result.stderr.decode(errors="replace").strip()
+    status, said = answer
+    if status != 0:
         if re.search(r"permission denied|must be superuser|operation not permitted", said, re.IGNORECASE):
             raise Skip(f"this machine lets no test mount {what}: {said}")
         raise TestFailure(f"mounting {what} failed: {said}")
@@ -89,10 +91,9 @@ def _mount(arguments, what):
 
 def unmount(point):
     """Unmounts; lazily when Wine still has something open there, so the test never leaves a mount."""
-    result = _bounded(["umount", str(point)], 30, check_status=False)
-    if result.returncode != 0:
-        log(f"umount {point}: {result.stderr.decode(errors='replace').strip()}; unmounting lazily")
-        _bounded(["umount", "-l", str(point)], 30, check_status=False)
+    answer = ask_root("umount", point)
+    if answer and answer[0] != 0:
+        log(f"umount {point}: {answer[1]}")
 
 
 def mount_point(name):
@@ -116,9 +117,10 @@ class SmallDrive:
 
     def __enter__(self):
         self.point = mount_point(f"{self.wine.name}-drive-{self.letter}")
+        # Owned by the Wine user (root adds its uid and gid).
         options = f"size={self.size},mode=0755" + (f",nr_inodes={self.inodes}" if self.inodes else "")
         try:
-            _mount(["-t", "tmpfs", "-o", options, "zeq-fault", str(self.point)], f"a tmpfs ({options})")
+            _mount("tmpfs", self.point, f"a tmpfs ({options})", options=options)
         except BaseException:
             self.point.rmdir()
             raise
@@ -163,14 +165,9 @@ class ReadOnlyFolder:
         self.folder = mount_point(f"{self.wine.name}-read-only")
         write_files(self.folder, self.files)
         try:
-            _mount(["--bind", str(self.folder), str(self.folder)], f"{self.folder} onto itself")
+            _mount("bind-read-only", self.folder, f"{self.folder} read-only onto itself")
         except BaseException:
             shutil.rmtree(self.folder, ignore_errors=True)
-            raise
-        try:
-            _mount(["-o", "remount,bind,ro", str(self.folder)], f"{self.folder} read-only")
-        except BaseException:
-            self.__exit__()
             raise
         link = self.wine.host_path(self.windows_path)
         link.parent.mkdir(parents=True, exist_ok=True)

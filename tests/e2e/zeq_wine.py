@@ -16,19 +16,31 @@ whole test too, and at the end every process the session started is ended: its p
 the wineserver by its prefix, the X server by PID. Screenshots and logs stay in
 <ZEQ_E2E_OUT>/<test>/ (build/e2e/<test>/ by default).
 
+Wine runs as an ordinary user, as on a shop's PC: as root it writes over read-only files that
+Windows refuses to touch. A test started as root forks: the child drops to the user ZEQ_WINE_USER
+(default zeqwine, made by scripts/test) and runs the whole session; the parent stays root only to
+do what the child asks of it and nothing else: mount and unmount the fault tests' small drives,
+press a sample CD (its files and folders owned by root and not writable, so Wine reports them
+read-only, as on a pressed CD) and take a file off such a CD. Whatever D: shows is a pressed CD.
+
 Environment: ZEQ_WINDOWS_BUILD_DIR (the Windows build with setup.exe and wintext.exe, default
 build/windows), ZEQ_E2E_OUT (default build/e2e), ZEQ_E2E_KEEP=1 keeps the test's prefix.
-A test whose programs are not built ends with exit code 77 (skipped).
+A test whose programs are not built ends with exit code 77 (skipped); under CI=true that is a
+failure: in CI every test must run.
 """
 
 import ctypes
 import dataclasses
 import fcntl
+import json
 import os
+import pwd
 import re
 import select
 import shutil
 import signal
+import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -65,6 +77,14 @@ TEMPLATE_REGISTRY = r"""REGEDIT4
 
 class Skip(Exception):
     """The test cannot run here (its programs are not built)."""
+
+
+def skipped_status():
+    """The exit code of a test that could not run: 77 (skipped), but a failure under CI=true."""
+    if os.environ.get("CI") == "true":
+        log("CI counts a test that could not run as failed")
+        return 1
+    return SKIPPED
 
 
 class TestFailure(AssertionError):
@@ -106,6 +126,255 @@ def _bounded(command, timeout, env=None, cwd=None, check_status=True, capture=Tr
         raise RuntimeError(f"{command[0]} exited {result.returncode}: "
                            f"{(result.stderr or b'').decode(errors='replace').strip()}")
     return result
+
+
+# ------------------------------------------------------------------------------------------------
+# Wine as an ordinary user, with root kept for the mounts
+
+def wine_user():
+    return os.environ.get("ZEQ_WINE_USER", "zeqwine")
+
+
+# In the child of a test started as root: the socket to the root parent.
+_keeper = None
+
+
+def _inside(path, folder):
+    try:
+        Path(path).resolve().relative_to(Path(folder).resolve())
+        return True
+    except ValueError:
+        return False
+
+
+def _press(folder, owner=None):
+    """Makes a folder a pressed CD: nothing in it writable (and, as root, owned by root)."""
+    if owner is not None:
+        _bounded(["chown", "-R", "--no-dereference", f"{owner}:{owner}", str(folder)], 120)
+    _bounded(["chmod", "-R", "a-w", str(folder)], 120)
+
+
+class _Keeper:
+    """The root side: does what the child asks, for paths inside the e2e output folder only, and
+    unmounts whatever the child left mounted."""
+
+    def __init__(self, uid, gid):
+        self.uid = uid
+        self.gid = gid
+        self.mounts = []
+
+    def handle(self, request):
+        op = request.get("op")
+        path = Path(request.get("path", ""))
+        inside = _inside(path, output_root() / "fault-mounts") if op in ("tmpfs", "bind-read-only", "umount") \
+            else _inside(path, output_root())
+        if not path.is_absolute() or not inside:
+            return {"status": 1, "said": f"{op} of {path}: not a folder of the tests"}
+        if op == "tmpfs":
+            options = request["options"] + f",uid={self.uid},gid={self.gid}"
+            commands = [["mount", "-t", "tmpfs", "-o", options, "zeq-fault", str(path)]]
+        elif op == "bind-read-only":
+            commands = [["mount", "--bind", str(path), str(path)], ["mount", "-o", "remount,bind,ro", str(path)]]
+        elif op == "umount":
+            commands = [["umount", str(path)]]
+        elif op == "press":
+            _press(path, "root")
+            return {"status": 0, "said": ""}
+        elif op == "remove":
+            if not path.is_file() or path.is_symlink():
+                return {"status": 1, "said": f"{path} is not a file"}
+            path.unlink()
+            return {"status": 0, "said": ""}
+        else:
+            return {"status": 1, "said": f"no such request {op!r}"}
+        for command in commands:
+            result = _bounded(command, 30, check_status=False)
+            if result.returncode != 0:
+                if op == "umount":
+                    _bounded(["umount", "-l", str(path)], 30, check_status=False)
+                    break
+                if str(path) in self.mounts:  # bound, but not made read-only
+                    _bounded(["umount", str(path)], 30, check_status=False)
+                    self.mounts.remove(str(path))
+                return {"status": result.returncode, "said": result.stderr.decode(errors="replace").strip()}
+            if command[:2] == ["mount", "-t"] or command[:2] == ["mount", "--bind"]:
+                self.mounts.append(str(path))
+        if op == "umount":
+            self.mounts = [m for m in self.mounts if m != str(path)]
+        return {"status": 0, "said": ""}
+
+    def unmount_left(self):
+        for point in reversed(self.mounts):
+            log(f"unmounting {point}, which the test left mounted")
+            if _bounded(["umount", point], 30, check_status=False).returncode != 0:
+                _bounded(["umount", "-l", point], 30, check_status=False)
+        self.mounts = []
+
+
+def ask_root(op, path, **fields):
+    """Asks the root parent to do `op` on `path`; returns (status, what the command said), or
+    None when there is no root parent (the test was started by an ordinary user)."""
+    if _keeper is None:
+        return None
+    _keeper.sendall(json.dumps({"op": op, "path": str(path), **fields}).encode() + b"\n")
+    answer = b""
+    while not answer.endswith(b"\n"):
+        chunk = _keeper.recv(4096)
+        if not chunk:
+            raise RuntimeError("the root side of the test is gone")
+        answer += chunk
+    reply = json.loads(answer)
+    return reply["status"], reply["said"]
+
+
+def press_cd(folder):
+    """The sample CD as a pressed one: no file or folder of it writable by the user."""
+    answer = ask_root("press", folder)
+    if answer is None:
+        _press(folder)
+    elif answer[0] != 0:
+        raise RuntimeError(f"the CD {folder} could not be pressed: {answer[1]}")
+
+
+def remove_from_cd(path):
+    """Takes a file off a pressed CD (the disc is changed under the installer)."""
+    answer = ask_root("remove", path)
+    if answer is None:
+        folder = Path(path).parent
+        folder.chmod(folder.stat().st_mode | stat.S_IWUSR)
+        Path(path).unlink()
+        folder.chmod(folder.stat().st_mode & ~stat.S_IWUSR)
+    elif answer[0] != 0:
+        raise RuntimeError(answer[1])
+
+
+def remove_tree(folder):
+    """Removes a folder of the tests, pressed CDs in it included (as their owner: they are made
+    writable again first)."""
+    folder = Path(folder)
+    if not folder.exists() and not folder.is_symlink():
+        return
+
+    def writable_again(function, path, _):
+        parent = Path(path).parent
+        try:
+            parent.chmod(parent.stat().st_mode | stat.S_IWUSR)
+            function(path)
+        except OSError:
+            pass
+    shutil.rmtree(folder, onerror=writable_again)
+
+
+def _ensure_x_socket_folder():
+    """Xvfb run by an ordinary user does not make /tmp/.X11-unix; root makes it as X expects it."""
+    folder = Path("/tmp/.X11-unix")
+    if not folder.is_dir():
+        folder.mkdir(mode=0o1777, exist_ok=True)
+        folder.chmod(0o1777)
+
+
+def _give_to_user(paths, user):
+    """As root: what a test run as root left in the output folder becomes the user's, so that it
+    can remove and remake it. Other file systems mounted there are not entered."""
+    for path in paths:
+        if path.exists():
+            _bounded(["find", str(path), "-xdev", "(", "!", "-user", user, "-o", "!", "-group", user, ")",
+                      "-exec", "chown", "--no-dereference", f"{user}:{user}", "{}", "+"], 300, check_status=False)
+
+
+def as_wine_user(function, prepare=()):
+    """Runs `function()` as the Wine user and returns its exit code (what it returns; 1 when it
+    raises). As root: in a child that drops to the user, `prepare` (folders of the output
+    folder) first given to that user; the parent serves the child's requests (ask_root). As any
+    other user: right here."""
+    if os.geteuid() != 0:
+        return _call(function)
+    user = wine_user()
+    try:
+        account = pwd.getpwnam(user)
+    except KeyError:
+        log(f"there is no user {user!r} to run Wine as; scripts/test makes it when run as root "
+            f"(useradd --system --user-group {user})")
+        return 1
+    root = output_root()
+    root.mkdir(parents=True, exist_ok=True)
+    os.chown(root, account.pw_uid, account.pw_gid)
+    _give_to_user(prepare, user)
+    _ensure_x_socket_folder()
+
+    parent_end, child_end = socket.socketpair()
+    sys.stdout.flush()
+    sys.stderr.flush()
+    parent_pid = os.getpid()
+    pid = os.fork()
+    if pid == 0:
+        status = 1
+        try:
+            parent_end.close()
+            global _keeper
+            _keeper = child_end
+            os.setgroups(os.getgrouplist(user, account.pw_gid))
+            os.setresgid(account.pw_gid, account.pw_gid, account.pw_gid)
+            os.setresuid(account.pw_uid, account.pw_uid, account.pw_uid)
+            # Set after the change of user, which clears it.
+            _die_with_parent()
+            if os.getppid() != parent_pid:
+                os._exit(1)
+            home = root / "wine-home"
+            home.mkdir(exist_ok=True)
+            runtime = home / "run"
+            runtime.mkdir(mode=0o700, exist_ok=True)
+            os.environ.update({"USER": user, "LOGNAME": user, "HOME": str(home), "XDG_RUNTIME_DIR": str(runtime)})
+            unreadable = [p for p in (windows_build_dir(), REPOSITORY / "tools", REPOSITORY / "tests" / "e2e")
+                          if p.exists() and not os.access(p, os.R_OK | os.X_OK)]
+            if unreadable:
+                log(f"the user {user} cannot read {[str(p) for p in unreadable]}: scripts/test lets it through "
+                    f"the folders above the work tree")
+            else:
+                status = _call(function)
+        except BaseException:
+            traceback.print_exc()
+        finally:
+            sys.stdout.flush()
+            sys.stderr.flush()
+            os._exit(status)
+
+    child_end.close()
+    keeper = _Keeper(account.pw_uid, account.pw_gid)
+    forward = lambda signum, frame: os.kill(pid, signum)  # noqa: E731
+    previous = {s: signal.signal(s, forward) for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)}
+    try:
+        pending = b""
+        while True:
+            try:
+                chunk = parent_end.recv(4096)
+            except InterruptedError:
+                continue
+            if not chunk:
+                break
+            pending += chunk
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                try:
+                    reply = keeper.handle(json.loads(line))
+                except Exception as error:  # the child hears of it and fails
+                    reply = {"status": 1, "said": f"{type(error).__name__}: {error}"}
+                parent_end.sendall(json.dumps(reply).encode() + b"\n")
+        _, wait_status = os.waitpid(pid, 0)
+    finally:
+        keeper.unmount_left()
+        for s, handler in previous.items():
+            signal.signal(s, handler)
+        parent_end.close()
+    return os.waitstatus_to_exitcode(wait_status) if os.WIFEXITED(wait_status) else 1
+
+
+def _call(function):
+    try:
+        status = function()
+    except SystemExit as end:
+        status = end.code
+    return status if isinstance(status, int) else 0 if status is None else 1
 
 
 class Xvfb:
@@ -232,6 +501,16 @@ def make_template(fresh=False, architecture=WINE_ARCHITECTURE):
         return template
 
 
+def make_template_as_wine_user(architecture=WINE_ARCHITECTURE):
+    """make_template(fresh=True) as the Wine user (the first step of a run); what earlier runs
+    as root left in the output folder is given to that user first. Returns an exit code."""
+    def make():
+        make_template(fresh=True, architecture=architecture)
+        log(f"template prefix ready in {template_path(architecture)}")
+        return 0
+    return as_wine_user(make, prepare=[output_root()])
+
+
 @dataclasses.dataclass
 class Control:
     handle: str
@@ -350,8 +629,11 @@ class WineSession:
         return self.prefix / "drive_c"
 
     def map_drive(self, letter, folder):
-        """Makes a host folder a drive of the prefix (D: is a CD-ROM drive in the template)."""
+        """Makes a host folder a drive of the prefix. D: is the CD-ROM drive: its folder is pressed
+        (press_cd) as it goes in, so whatever the test put there is read-only from then on."""
         link = self.prefix / "dosdevices" / f"{letter.lower()}:"
+        if letter.lower() == "d":
+            press_cd(folder)
         if link.is_symlink() or link.exists():
             link.unlink()
         link.symlink_to(Path(folder).resolve())
@@ -492,11 +774,17 @@ class WineSession:
 
 
 def run_test(name, body, timeout=240, programs=("setup.exe", "wintext.exe"), session_class=WineSession):
-    """Runs one test in a session of its own; exits 0 (passed), 1 (failed) or 77 (skipped).
-    `programs` are the Windows build's programs it needs; all but setup.exe are copied to
-    C:\\zeq-test. `session_class` is called as `session_class(name, folder)`."""
+    """Runs one test in a session of its own, as the Wine user; exits 0 (passed), 1 (failed) or
+    77 (skipped; 1 under CI=true). `programs` are the Windows build's programs it needs; all but
+    setup.exe are copied to C:\\zeq-test. `session_class` is called as `session_class(name, folder)`."""
     folder = output_root() / name
-    shutil.rmtree(folder, ignore_errors=True)
+    # The last run's pressed CDs are root's: root removes them.
+    remove_tree(folder)
+    sys.exit(as_wine_user(lambda: _run_session(name, folder, body, timeout, programs, session_class)))
+
+
+def _run_session(name, folder, body, timeout, programs, session_class):
+    remove_tree(folder)
     folder.mkdir(parents=True)
     session = session_class(name, folder)
 
@@ -513,8 +801,8 @@ def run_test(name, body, timeout=240, programs=("setup.exe", "wintext.exe"), ses
         status = 0
         log(f"{name}: passed")
     except Skip as reason:
-        status = SKIPPED
         log(f"{name}: skipped: {reason}")
+        status = skipped_status()
     except TestFailure as failure:
         log(f"{name}: FAILED: {failure}")
     except Exception:
@@ -531,18 +819,16 @@ def run_test(name, body, timeout=240, programs=("setup.exe", "wintext.exe"), ses
         if os.environ.get("ZEQ_E2E_KEEP") != "1":
             shutil.rmtree(session.prefix, ignore_errors=True)
         log(f"{name}: screenshots and logs in {folder}")
-    sys.exit(status)
+    return status
 
 
 def main():
     """`zeq_wine.py template`: makes the template prefix afresh (the first step of a test run)."""
     if sys.argv[1:] == ["template"]:
         if not (windows_build_dir() / "setup.exe").is_file():
-            log("setup.exe is not built: no template prefix needed")
-            return 0
-        make_template(fresh=True)
-        log(f"template prefix ready in {template_path()}")
-        return 0
+            log("setup.exe is not built: no template prefix made, and no test can run")
+            return skipped_status()
+        return make_template_as_wine_user()
     print("usage: zeq_wine.py template", file=sys.stderr)
     return 2
 

@@ -13,7 +13,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
-from zeq_wine import SKIPPED, TestFailure, check, log, windows_build_dir  # noqa: E402
+from zeq_wine import TestFailure, check, log, skipped_status, windows_build_dir  # noqa: E402
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 IMAGE_FILE_MACHINE_I386 = 0x14C
@@ -227,7 +227,7 @@ def main():
     exe = windows_build_dir() / "setup.exe"
     if not exe.is_file():
         log(f"exe_resources: skipped: {exe} is not built")
-        return SKIPPED
+        return skipped_status()
     try:
         image = PeFile(exe.read_bytes())
         check(image.machine == IMAGE_FILE_MACHINE_I386, f"setup.exe is built for machine {image.machine:#x}, not i386")

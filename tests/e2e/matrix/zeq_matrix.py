@@ -758,7 +758,7 @@ def compare_command(names):
     cells = [Cell.parse(name) for name in names]
     if not (zeq_wine.windows_build_dir() / "setup.exe").is_file():
         log("setup.exe is not built: no cells to compare")
-        return zeq_wine.SKIPPED
+        return zeq_wine.skipped_status()
     records, missing = load_records(cells)
     if missing:
         log(f"no record of the cells {[c.name for c in missing]} (did they pass?)")
@@ -968,7 +968,9 @@ def run_command(options):
         return 1
     started = time.monotonic()
     for architecture in sorted({c.architecture for c in cells}):
-        zeq_wine.make_template(fresh=True, architecture=architecture)
+        if zeq_wine.make_template_as_wine_user(architecture) != 0:
+            log(f"no {architecture} template prefix")
+            return 1
     runs = run_cells_in_parallel(cells, options.jobs)
     records, _ = load_records([c for c in cells if runs[c][0] == 0])
     reference, comparison = compare(records) if records else (None, {})
@@ -1008,10 +1010,9 @@ def main(arguments=None):
         return compare_command(options.names)
     if options.command == "template":
         if not (zeq_wine.windows_build_dir() / "setup.exe").is_file():
-            log("setup.exe is not built: no template prefix needed")
-            return 0
-        zeq_wine.make_template(fresh=True, architecture=options.architecture)
-        return 0
+            log("setup.exe is not built: no template prefix made, and no cell can run")
+            return zeq_wine.skipped_status()
+        return zeq_wine.make_template_as_wine_user(options.architecture)
     if options.command == "cells":
         print(" ".join(c.name for c in (SUBSET if options.which == "subset" else FULL)))
         return 0

@@ -62,7 +62,7 @@ def reference_setup(out):
     source, build = out / "reference-source", out / "reference-build"
     shutil.rmtree(source, ignore_errors=True)
     source.mkdir(parents=True)
-    log(f"building setup.exe of {ARGS.reference} in {build}")
+    print(f"building setup.exe of {ARGS.reference} in {build}", flush=True)
     archive = subprocess.run(["git", "-C", str(TOP), "archive", ARGS.reference], check=True, capture_output=True)
     subprocess.run(["tar", "-x", "-C", str(source)], input=archive.stdout, check=True)
     subprocess.run(["cmake", "-S", str(source), "-B", str(build), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
@@ -103,7 +103,7 @@ def timed_update(wine, cd):
 
 def body(wine):
     out = Path(ARGS.out).resolve()
-    builds = {"reference": reference_setup(out), "this tree": Path(wine.setup_exe)}
+    builds = {"reference": REFERENCE, "this tree": Path(wine.setup_exe)}
     wine.wine("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ", "/d", "N", "/f")
     base = make_full_cd(wine, wine.folder / "cd-enlarged")
     report = enlarge_sample_cd.enlarge(str(base), enlarge_sample_cd.TYPICAL_ROAD, int(ARGS.total_mb * MB))
@@ -133,4 +133,6 @@ def body(wine):
 
 
 if __name__ == "__main__":
+    # Built before the test's session, by the user who owns the repository.
+    REFERENCE = reference_setup(Path(ARGS.out).resolve())
     run_test("update_under_wine", body, timeout=3600)

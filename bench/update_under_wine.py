@@ -10,8 +10,8 @@ c:\\usr\\zeq) from the full sample CD whose eight component archives are enlarge
 the same CD: F2 on the main window's list, the folder confirmed. Every file of the installation
 is replaced. The clock runs from the Enter that confirms the folder to the closing message "Fim
 da Instalação" on screen. The two builds take turns, --runs times each; the medians are
-compared. Wine's X11 driver is told to leave windows unmanaged (Managed=N), as
-bench/install_under_wine.py does for its nearer figure.
+compared. Wine runs as the end-to-end tests run it (Xvfb without a window manager, so each
+window hidden costs Wine's X11 driver a wait of 2 s, the same for both builds).
 
 Usage: bench/update_under_wine.py [--total-mb 200] [--runs 3] [--reference main | --before SETUP.EXE]
 Needs the Windows build of this tree (scripts/build), mingw-w64 for the reference build, wine,
@@ -104,7 +104,6 @@ def timed_update(wine, cd):
 def body(wine):
     out = Path(ARGS.out).resolve()
     builds = {"reference": REFERENCE, "this tree": Path(wine.setup_exe)}
-    wine.wine("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ", "/d", "N", "/f")
     base = make_full_cd(wine, wine.folder / "cd-enlarged")
     report = enlarge_sample_cd.enlarge(str(base), enlarge_sample_cd.TYPICAL_ROAD, int(ARGS.total_mb * MB))
     archive_bytes = sum(size for size, _, _ in report.values())

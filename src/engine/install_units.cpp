@@ -155,18 +155,50 @@ bool apply_journal(OperatingSystem& os, const std::vector<JournalRecord>& record
 }
 
 bool InstallUnits::note(JournalRecord record) {
-  std::lock_guard<SpinLock> lock(mutex_);
-  if (!active_) return true;
-  record.unit = unit_;
-  if (!os_.append_durably(journal_name, encode_record(record))) return false;
-  records_.push_back(std::move(record));
-  return true;
+  std::uint64_t mine = 0;
+  {
+    std::lock_guard<SpinLock> lock(mutex_);
+    if (!active_) return true;
+    if (broken_) return false;
+    record.unit = unit_;
+    pending_ += encode_record(record);
+    // Kept here in the order queued; a record whose write fails is taken back below.
+    records_.push_back(std::move(record));
+    mine = ++queued_;
+  }
+  for (;;) {
+    std::string batch;
+    std::uint64_t last = 0;
+    {
+      std::lock_guard<SpinLock> lock(mutex_);
+      if (written_ >= mine) return true;
+      if (broken_) return false;
+      if (writing_) continue;  // another thread is writing; ours may be in its write
+      writing_ = true;
+      batch.swap(pending_);
+      last = queued_;
+    }
+    const bool written = os_.append_durably(journal_name, batch);
+    std::lock_guard<SpinLock> lock(mutex_);
+    writing_ = false;
+    if (!written) {
+      // Neither this write's records nor those queued behind it were acted on.
+      broken_ = true;
+      records_.resize(static_cast<std::size_t>(written_));
+      pending_.clear();
+      return false;
+    }
+    written_ = last;
+  }
 }
 
 bool InstallUnits::begin(std::string_view runtime_folder) {
   {
     std::lock_guard<SpinLock> lock(mutex_);
     records_.clear();
+    pending_.clear();
+    queued_ = written_ = 0;
+    broken_ = false;
     unit_ = Unit::runtime;
     active_ = true;
   }

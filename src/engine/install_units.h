@@ -115,6 +115,13 @@ class InstallUnits : public FileKeeper {
   Unit unit_ = Unit::runtime;
   std::vector<JournalRecord> records_;
   unsigned aside_counter_ = 0;
+  // Records of several threads go to the disk in one write, each thread waiting until its own
+  // is there: the workers put files in place at once, and each write waits for the disk.
+  std::string pending_;
+  std::uint64_t queued_ = 0;   // records queued so far
+  std::uint64_t written_ = 0;  // of which on the disk
+  bool writing_ = false;
+  bool broken_ = false;  // a write failed: nothing more is noted
 };
 
 // What the next start found of an installation cut off.

@@ -110,7 +110,16 @@ bool write_all(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
+void WindowsOs::let_go_of(std::string_view name) {
+  if (append_file_ == INVALID_HANDLE_VALUE || lstrcmpiW(wide(name).c_str(), wide(append_name_).c_str()) != 0) return;
+  CloseHandle(append_file_);
+  append_file_ = INVALID_HANDLE_VALUE;
+  append_name_.clear();
+}
+
 bool WindowsOs::rename(std::string_view from, std::string_view to, bool replace_existing) {
+  let_go_of(from);
+  let_go_of(to);
   std::wstring target = wide(to);
   DWORD flags = MOVEFILE_WRITE_THROUGH;
   if (replace_existing) {
@@ -121,6 +130,7 @@ bool WindowsOs::rename(std::string_view from, std::string_view to, bool replace_
 }
 
 bool WindowsOs::remove_file(std::string_view name) {
+  let_go_of(name);
   std::wstring file = wide(name);
   make_writable(file);
   return DeleteFileW(file.c_str()) != 0;
@@ -129,15 +139,18 @@ bool WindowsOs::remove_file(std::string_view name) {
 bool WindowsOs::remove_empty_folder(std::string_view name) { return RemoveDirectoryW(wide(name).c_str()) != 0; }
 
 bool WindowsOs::append_durably(std::string_view name, std::string_view bytes) {
-  HANDLE file = CreateFileW(wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool done = write_all(file, bytes) && FlushFileBuffers(file);
-  CloseHandle(file);
-  return done;
+  if (append_file_ != INVALID_HANDLE_VALUE && name != append_name_) let_go_of(append_name_);
+  if (append_file_ == INVALID_HANDLE_VALUE) {
+    append_file_ = CreateFileW(wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (append_file_ == INVALID_HANDLE_VALUE) return false;
+    append_name_ = std::string(name);
+  }
+  return write_all(append_file_, bytes) && FlushFileBuffers(append_file_);
 }
 
 FileContents WindowsOs::read_file(std::string_view name) {
+  let_go_of(name);
   FileContents out;
   HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -164,6 +177,7 @@ FileContents WindowsOs::read_file(std::string_view name) {
 }
 
 bool WindowsOs::write_file_durably(std::string_view name, std::string_view bytes) {
+  let_go_of(name);
   std::wstring temporary = wide(name) + L".~zqw";
   HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);

@@ -43,7 +43,8 @@ class WindowsOs : public OperatingSystem {
   bool rename(std::string_view from, std::string_view to, bool replace_existing) override;
   bool remove_file(std::string_view name) override;
   bool remove_empty_folder(std::string_view name) override;
-  // Opened, written and flushed (FlushFileBuffers) before it returns.
+  // Written and flushed (FlushFileBuffers) before it returns. The file stays open for the next
+  // append, until it is read, renamed or removed.
   bool append_durably(std::string_view name, std::string_view bytes) override;
   FileContents read_file(std::string_view name) override;
   // Written under name + ".~zqw", flushed, then renamed over the name.
@@ -52,6 +53,13 @@ class WindowsOs : public OperatingSystem {
 
   // The command processor: %comspec%, or cmd.exe of the system folder when it is not set.
   static std::wstring command_processor();
+
+ private:
+  // Closes the file kept open for appending when `name` is that file.
+  void let_go_of(std::string_view name);
+
+  HANDLE append_file_ = INVALID_HANDLE_VALUE;
+  std::string append_name_;
 };
 
 }  // namespace zeq::win32

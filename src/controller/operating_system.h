@@ -56,6 +56,9 @@ class OperatingSystem {
   virtual bool remove_empty_folder(std::string_view name) = 0;
   // Appends to the file (made when missing) and returns once the bytes are on the disk.
   virtual bool append_durably(std::string_view name, std::string_view bytes) = 0;
+  // Appends, handing the bytes to the system, which writes them in its own time (a process that
+  // is killed loses none of them).
+  virtual bool append(std::string_view name, std::string_view bytes) = 0;
   virtual FileContents read_file(std::string_view name) = 0;
   // The file holds exactly `bytes` afterwards, or is as it was: written beside it, then renamed.
   virtual bool write_file_durably(std::string_view name, std::string_view bytes) = 0;

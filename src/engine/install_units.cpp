@@ -154,7 +154,7 @@ bool apply_journal(OperatingSystem& os, const std::vector<JournalRecord>& record
   return all_done;
 }
 
-bool InstallUnits::note(JournalRecord record) {
+bool InstallUnits::note(JournalRecord record, bool on_disk) {
   std::uint64_t mine = 0;
   {
     std::lock_guard<SpinLock> lock(mutex_);
@@ -167,29 +167,61 @@ bool InstallUnits::note(JournalRecord record) {
     mine = ++queued_;
   }
   for (;;) {
+    {
+      std::lock_guard<SpinLock> lock(mutex_);
+      if (broken_) return false;
+      if ((on_disk ? on_disk_ : handed_) >= mine) return true;
+    }
+    // Whoever writes next takes every record queued by then, its own and the others'.
+    std::lock_guard<SpinLock> writing(writing_);
     std::string batch;
     std::uint64_t last = 0;
     {
       std::lock_guard<SpinLock> lock(mutex_);
-      if (written_ >= mine) return true;
       if (broken_) return false;
-      if (writing_) continue;  // another thread is writing; ours may be in its write
-      writing_ = true;
+      if ((on_disk ? on_disk_ : handed_) >= mine) return true;
       batch.swap(pending_);
       last = queued_;
     }
-    const bool written = os_.append_durably(journal_name, batch);
+    const bool written = on_disk ? os_.append_durably(journal_name, batch) : os_.append(journal_name, batch);
     std::lock_guard<SpinLock> lock(mutex_);
-    writing_ = false;
     if (!written) {
       // Neither this write's records nor those queued behind it were acted on.
       broken_ = true;
-      records_.resize(static_cast<std::size_t>(written_));
+      records_.resize(static_cast<std::size_t>(handed_));
       pending_.clear();
       return false;
     }
-    written_ = last;
+    handed_ = last;
+    if (on_disk) on_disk_ = last;
   }
+}
+
+bool InstallUnits::flush() {
+  {
+    std::lock_guard<SpinLock> lock(mutex_);
+    if (!active_) return true;
+    if (broken_) return false;
+    if (on_disk_ == queued_) return true;
+  }
+  std::lock_guard<SpinLock> writing(writing_);
+  std::string batch;
+  std::uint64_t last = 0;
+  {
+    std::lock_guard<SpinLock> lock(mutex_);
+    batch.swap(pending_);
+    last = queued_;
+  }
+  const bool written = os_.append_durably(journal_name, batch);
+  std::lock_guard<SpinLock> lock(mutex_);
+  if (!written) {
+    broken_ = true;
+    records_.resize(static_cast<std::size_t>(handed_));
+    pending_.clear();
+    return false;
+  }
+  handed_ = on_disk_ = last;
+  return true;
 }
 
 bool InstallUnits::begin(std::string_view runtime_folder) {
@@ -197,7 +229,7 @@ bool InstallUnits::begin(std::string_view runtime_folder) {
     std::lock_guard<SpinLock> lock(mutex_);
     records_.clear();
     pending_.clear();
-    queued_ = written_ = 0;
+    queued_ = handed_ = on_disk_ = 0;
     broken_ = false;
     unit_ = Unit::runtime;
     active_ = true;
@@ -233,7 +265,7 @@ bool InstallUnits::enter_component(std::initializer_list<std::string_view> regis
   return true;
 }
 
-std::optional<std::string> InstallUnits::aside_name(std::string_view name) {
+std::optional<std::string> InstallUnits::aside_name(std::string_view name, bool on_disk) {
   std::string aside;
   {
     std::lock_guard<SpinLock> lock(mutex_);
@@ -250,15 +282,15 @@ std::optional<std::string> InstallUnits::aside_name(std::string_view name) {
   record.kind = JournalRecord::Kind::kept_aside;
   record.name = std::string(name);
   record.other = aside;
-  if (!note(std::move(record))) return std::nullopt;
+  if (!note(std::move(record), on_disk)) return std::nullopt;
   return aside;
 }
 
-bool InstallUnits::note_new_file(std::string_view name) {
+bool InstallUnits::note_new_file(std::string_view name, bool on_disk) {
   JournalRecord record;
   record.kind = JournalRecord::Kind::new_file;
   record.name = std::string(name);
-  return note(std::move(record));
+  return note(std::move(record), on_disk);
 }
 
 bool InstallUnits::note_new_folder(std::string_view name) {

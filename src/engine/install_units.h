@@ -84,16 +84,17 @@ class InstallUnits : public FileKeeper {
   // the journal stays for the next start.
   bool undo();
 
-  std::optional<std::string> aside_name(std::string_view name) override;
-  bool note_new_file(std::string_view name) override;
+  std::optional<std::string> aside_name(std::string_view name, bool on_disk = true) override;
+  bool note_new_file(std::string_view name, bool on_disk = true) override;
   bool note_new_folder(std::string_view name) override;
+  bool flush() override;
   std::string_view failure_note() const override;
 
   // Whether an earlier installation was there when this one began.
   bool over_earlier_installation() const;
 
  private:
-  bool note(JournalRecord record);
+  bool note(JournalRecord record, bool on_disk = true);
 
   OperatingSystem& os_;
   // The extractor's workers note their files from their threads. A spin lock: the logic builds
@@ -111,16 +112,17 @@ class InstallUnits : public FileKeeper {
     std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
   };
   mutable SpinLock mutex_;
+  SpinLock writing_;  // one write of the journal at a time
   bool active_ = false;
   Unit unit_ = Unit::runtime;
   std::vector<JournalRecord> records_;
   unsigned aside_counter_ = 0;
-  // Records of several threads go to the disk in one write, each thread waiting until its own
-  // is there: the workers put files in place at once, and each write waits for the disk.
+  // Records of several threads go out in one write, each thread waiting until its own is out:
+  // the workers make their files at once, and a write that goes to the disk waits for it.
   std::string pending_;
   std::uint64_t queued_ = 0;   // records queued so far
-  std::uint64_t written_ = 0;  // of which on the disk
-  bool writing_ = false;
+  std::uint64_t handed_ = 0;   // of which handed to the system
+  std::uint64_t on_disk_ = 0;  // of which on the disk
   bool broken_ = false;  // a write failed: nothing more is noted
 };
 

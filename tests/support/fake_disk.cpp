@@ -156,24 +156,33 @@ bool DiskUnzip::extract(const std::vector<std::pair<std::string, std::string>>& 
     const std::size_t slash = name.rfind('\\');
     const std::string temporary = root + (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + "~zeq" +
                                   std::to_string(++temporary_counter_) + ".tmp";
-    ok = ok && keeper->note_new_file(temporary) && disk_.change("write");
+    ok = ok && keeper->note_new_file(temporary, false) && disk_.change("write");
     if (ok) {
       disk_.put_file(temporary, contents);
       temporaries.emplace_back(temporary, root + name);
     }
   }
-  // Every file complete: each replaces its real name, which is kept aside first.
+  // Every file complete: what each replaces or makes is noted for all of them at once and
+  // flushed, then each replaces its real name, which is kept aside first.
+  std::vector<std::optional<std::string>> asides;
   for (const auto& [temporary, real] : temporaries) {
     if (!ok) break;
     if (disk_.exists(real)) {
-      std::optional<std::string> aside = keeper->aside_name(real);
-      ok = aside && disk_.change("rename");
-      if (!ok) break;
-      disk_.put_file(*aside, *disk_.contents(real));
-      disk_.erase(real);
+      asides.push_back(keeper->aside_name(real, false));
+      ok = asides.back().has_value();
     } else {
-      ok = keeper->note_new_file(real);
+      asides.emplace_back();
+      ok = keeper->note_new_file(real, false);
+    }
+  }
+  ok = ok && keeper->flush();
+  for (std::size_t i = 0; ok && i < temporaries.size(); ++i) {
+    const auto& [temporary, real] = temporaries[i];
+    if (asides[i] && disk_.exists(real)) {
+      ok = disk_.change("rename");
       if (!ok) break;
+      disk_.put_file(*asides[i], *disk_.contents(real));
+      disk_.erase(real);
     }
     ok = disk_.change("rename");
     if (ok) {

@@ -43,6 +43,8 @@ class RecordingOs : public OperatingSystem {
   bool remove_file(std::string_view name) override;
   bool remove_empty_folder(std::string_view name) override;
   bool append_durably(std::string_view name, std::string_view bytes) override;
+  // Counted as a change of its own ("journal"): what a process that is killed leaves is the same.
+  bool append(std::string_view name, std::string_view bytes) override { return append_durably(name, bytes); }
   FileContents read_file(std::string_view name) override;
   bool write_file_durably(std::string_view name, std::string_view bytes) override;
   [[noreturn]] void end_run(std::int32_t code) override;

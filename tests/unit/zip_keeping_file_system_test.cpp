@@ -20,14 +20,14 @@ using testing::ZipBuilder;
 
 class NotingKeeper : public FileKeeper {
  public:
-  std::optional<std::string> aside_name(std::string_view name) override {
+  std::optional<std::string> aside_name(std::string_view name, bool) override {
     std::lock_guard lock(mutex_);
     if (refuse_aside) return std::nullopt;
     std::string aside = std::string(name) + ".~zq" + std::to_string(++counter_);
     notes.push_back("aside " + std::string(name));
     return aside;
   }
-  bool note_new_file(std::string_view name) override {
+  bool note_new_file(std::string_view name, bool) override {
     std::lock_guard lock(mutex_);
     notes.push_back("new file " + std::string(name));
     // What is noted must not be there yet: the note comes before the file.
@@ -41,6 +41,11 @@ class NotingKeeper : public FileKeeper {
     return true;
   }
   std::string_view failure_note() const override { return {}; }
+  bool flush() override {
+    std::lock_guard lock(mutex_);
+    notes.push_back("flush");
+    return true;
+  }
 
   std::vector<std::string> notes;
   bool refuse_aside = false;

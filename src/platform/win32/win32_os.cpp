@@ -138,15 +138,19 @@ bool WindowsOs::remove_file(std::string_view name) {
 
 bool WindowsOs::remove_empty_folder(std::string_view name) { return RemoveDirectoryW(wide(name).c_str()) != 0; }
 
-bool WindowsOs::append_durably(std::string_view name, std::string_view bytes) {
+bool WindowsOs::append(std::string_view name, std::string_view bytes) {
   if (append_file_ != INVALID_HANDLE_VALUE && name != append_name_) let_go_of(append_name_);
   if (append_file_ == INVALID_HANDLE_VALUE) {
     append_file_ = CreateFileW(wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (append_file_ == INVALID_HANDLE_VALUE) return false;
     append_name_ = std::string(name);
   }
-  return write_all(append_file_, bytes) && FlushFileBuffers(append_file_);
+  return write_all(append_file_, bytes);
+}
+
+bool WindowsOs::append_durably(std::string_view name, std::string_view bytes) {
+  return append(name, bytes) && FlushFileBuffers(append_file_);
 }
 
 FileContents WindowsOs::read_file(std::string_view name) {

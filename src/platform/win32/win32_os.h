@@ -46,6 +46,7 @@ class WindowsOs : public OperatingSystem {
   // Written and flushed (FlushFileBuffers) before it returns. The file stays open for the next
   // append, until it is read, renamed or removed.
   bool append_durably(std::string_view name, std::string_view bytes) override;
+  bool append(std::string_view name, std::string_view bytes) override;
   FileContents read_file(std::string_view name) override;
   // Written under name + ".~zqw", flushed, then renamed over the name.
   bool write_file_durably(std::string_view name, std::string_view bytes) override;

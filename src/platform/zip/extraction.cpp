@@ -467,6 +467,12 @@ class Extraction : public DecodingWorkers::Runner {
   // share the renames until one fails; then the calling thread goes on in archive order, from
   // the first file not in place, and asks about a file in use.
   Outcome put_in_place() {
+    std::vector<std::string> placing;
+    for (const auto& job : jobs_) placing.push_back(path_of(job->entry->relative));
+    if (FsResult r = fs_.before_placing(placing); !r.ok()) {
+      return failure(FailureKind::write_failed, Reason::cannot_replace, jobs_.empty() ? std::string() : jobs_[0]->entry->name,
+                     r.detail);
+    }
     if (workers_ && jobs_.size() > 1) {
       std::atomic<std::size_t> next{0};
       std::atomic<bool> stop{false};

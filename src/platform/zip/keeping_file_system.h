@@ -5,7 +5,9 @@
 // takes them one at a time.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/file_keeper.h"
 #include "platform/zip/file_system.h"
@@ -30,10 +32,16 @@ class KeepingFileSystem : public FileSystem {
   FsResult remove_file(const std::string& path) override { return inner_.remove_file(path); }
   FsResult remove_empty_folder(const std::string& path) override { return inner_.remove_empty_folder(path); }
   std::optional<std::uint64_t> free_space(const std::string& path) override { return inner_.free_space(path); }
+  // Notes, for all the files of the archive at once, what each replaces or makes, and flushes
+  // the notes to the disk in one write.
+  FsResult before_placing(const std::vector<std::string>& paths) override;
 
  private:
   FileSystem& inner_;
   FileKeeper* keeper_ = nullptr;
+  // The archive being placed: each real name with the name its earlier file goes aside to
+  // (empty: a new file). Made before the renames and only read while they run.
+  std::map<std::string, std::string> planned_;
 };
 
 }  // namespace zeq::zip

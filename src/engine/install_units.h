@@ -2,7 +2,8 @@
 // its library, the controls' second copies and the runtime archives) and the component (its
 // registry entries, its archives, the support files and the documents). Before a file is replaced
 // it is kept aside by a rename beside it, and every file and folder made is noted, in a journal
-// written through to the disk before the step it records. The units complete together when the
+// on the disk before the step it records (the extractor's temporaries excepted: handed to the
+// system as they are made, and on the disk before any file of theirs is put in place). The units complete together when the
 // installation does (the runtime alone when no component follows it); when the installation
 // fails, both are undone and the registry files get their bytes back. A run that was cut off
 // leaves the journal, which the next start reads to put the earlier installation back.

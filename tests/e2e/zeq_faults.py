@@ -223,8 +223,10 @@ class FileHolder:
 # The end of a failed run
 
 CANNOT_GO_ON = "\n\nA instalação não pode continuar."
-# What the message then says of the disk, for a new installation (the installer undoes it).
+# What the message then says of the disk, for a new installation and for an update (the
+# installer undoes it).
 NOTHING_LEFT = " Nada desta instalação ficou no disco."
+KEPT = " A instalação anterior foi mantida tal como estava."
 
 
 def extraction_failure(road, after=NOTHING_LEFT):

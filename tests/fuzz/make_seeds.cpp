@@ -73,6 +73,16 @@ void zip_seeds() {
   seed(t, "device_name", ZipBuilder().file("sub/CON.txt", "x").build());
   seed(t, "stream_name", ZipBuilder().file("file.txt:stream", "x").build());
   seed(t, "duplicate_names", ZipBuilder().file("Readme.TXT", "1").file("readme.txt", "2").build());
+  {
+    ZipEntry upper = entry("\xCF\x82.txt", "1"), lower = entry("\xCE\xA3.txt", "2");  // ς Σ
+    upper.utf8 = lower.utf8 = true;
+    seed(t, "names_one_by_upper_case", ZipBuilder().add(upper).add(lower).build());
+  }
+  seed(t, "through_the_planted_link", ZipBuilder().file("a.txt", "a").file("ligacao/system.dll", "evil").build());
+  seed(t, "over_the_planted_link", ZipBuilder().file("ligacao", "a file where the link was").build());
+  seed(t, "short_name_form", ZipBuilder().file("dados/CONFIG~1.INI", "x").build());
+  seed(t, "stub_before_archive", "MZ" + std::string(300, '\x90') + ZipBuilder().file("a.txt", text).zip64_end().build());
+  seed(t, "padding_after_archive", ZipBuilder().file("a.txt", text).comment("zeq").build() + std::string(64, '\0'));
   seed(t, "control_character", ZipBuilder().file("bad\x01name.txt", "x").build());
   {
     ZipEntry link = entry("link", "/etc/passwd", 0);

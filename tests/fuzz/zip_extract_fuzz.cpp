@@ -1,7 +1,9 @@
 // Fuzz target: the archive extractor, with the input as the archive.
 //
-// Each input is extracted into a target folder that holds one file from before. Afterwards:
-// nothing exists outside the target; every name written or removed lies below the target in
+// Each input is extracted into a target folder that holds one file from before and a link,
+// "ligacao", planted to a folder outside. Afterwards: nothing exists outside the target, the folder
+// the link leads to holds what it held, and the link is still there unless a file of the archive
+// replaced it; every name written or removed lies below the target in
 // components that mean the same on Windows; no temporary stays; every file under a real name is
 // complete (the size and CRC-32 the archive declares); and an archive refused as damaged or
 // hostile leaves the target exactly as it was.
@@ -36,12 +38,16 @@ using zeq::fuzz::visible;
 
 constexpr std::string_view kept_name = "keep.txt";
 constexpr std::string_view kept_bytes = "there before the extraction\r\n";
+constexpr std::string_view link_name = "ligacao";
+constexpr std::string_view outside_file = "system.dll";
+constexpr std::string_view outside_bytes = "outside the target, never to be written\r\n";
 
 // One sandbox per process: in/ holds the archive, target/ is the folder extracted into.
 struct Sandbox {
   fs::path root;
   fs::path archive;
   fs::path target;
+  fs::path outside;  // where the planted link leads
 
   Sandbox() {
     std::string pattern = (fs::temp_directory_path() / "zeq-fuzz-zip-XXXXXX").string();
@@ -49,6 +55,7 @@ struct Sandbox {
     root = pattern;
     archive = root / "in" / "archive.zip";
     target = root / "target";
+    outside = root / "outside";
     fs::create_directory(root / "in");
   }
   ~Sandbox() {
@@ -116,6 +123,12 @@ class ConfinedFileSystem : public FileSystem {
   }
   bool exists(const std::string& path) override { return real_.exists(path); }
   bool is_folder(const std::string& path) override { return real_.is_folder(path); }
+  NodeKind kind_of(const std::string& path) override { return real_.kind_of(path); }
+  FsResult hold_folder(const std::string& path) override {
+    require_inside(target_, path, "hold folder");
+    return real_.hold_folder(path);
+  }
+  void release_folders() override { real_.release_folders(); }
   FsResult create_folder(const std::string& path) override {
     require_inside(target_, path, "create folder");
     return real_.create_folder(path);
@@ -198,6 +211,11 @@ std::map<std::string, FoundFile> survey(const Sandbox& box) {
   for (auto it = fs::recursive_directory_iterator(box.root); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path& path = it->path();
     fs::file_status status = it->symlink_status();
+    if (path == box.outside || path == box.outside / outside_file) continue;
+    if (path == box.target / link_name && fs::is_symlink(status)) {
+      require(fs::read_symlink(path) == box.outside, "the planted link is left as it was", path.string());
+      continue;
+    }
     require(!fs::is_symlink(status), "no link is made", path.string());
     if (path == box.root / "in" || path == box.archive) continue;
     if (path == box.target) continue;
@@ -268,6 +286,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove_all(box.target, ignored);
   fs::create_directory(box.target);
   write_file(box.target / kept_name, kept_bytes);
+  fs::remove_all(box.outside, ignored);
+  fs::create_directory(box.outside);
+  write_file(box.outside / outside_file, outside_bytes);
+  fs::create_directory_symlink(box.outside, box.target / link_name);
   write_file(box.archive, std::string_view(reinterpret_cast<const char*>(data), size));
 
   std::unique_ptr<FileSystem> native = make_native_file_system();
@@ -293,6 +315,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(index_read || !outcome.ok(), "an archive whose index is refused is not extracted");
 
   std::map<std::string, FoundFile> found = survey(box);
+  std::vector<std::string> outside;
+  for (const auto& item : fs::recursive_directory_iterator(box.outside)) outside.push_back(item.path().string());
+  require(outside == std::vector<std::string>{(box.outside / outside_file).string()} &&
+              read_file(box.outside / outside_file) == outside_bytes,
+          "nothing is written through the planted link");
+  bool link_kept = fs::is_symlink(fs::symlink_status(box.target / link_name));
+  if (!link_kept) {
+    require((outcome.ok() || !fails_before_placing(outcome)) && found.count(std::string(link_name)) &&
+                !found.at(std::string(link_name)).folder,
+            "only a file of the archive replaces the planted link");
+  }
   check_tree(found, outcome, index, index_read, read_file(box.target / kept_name));
   return 0;
 }

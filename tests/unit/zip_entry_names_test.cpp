@@ -120,6 +120,42 @@ TEST(ZipEntryNames, NamesThatWindowsSeesAsOneFoldToOneKey) {
   EXPECT_EQ(folded_name("\xC5\xA0"), folded_name("\xC5\xA1"));  // Š š
   EXPECT_NE(folded_name("a.txt"), folded_name("b.txt"));
   EXPECT_NE(folded_name("\xC3\x97"), folded_name("\xC3\xB7"));  // × and ÷ are not a pair
+  // Upper case one unit to one: ß has none of its own, and a character beyond the BMP (Deseret
+  // 𐐀 and 𐐨) is two units the file system leaves alone.
+  EXPECT_EQ(folded_name("stra\xC3\x9F" "e"), "STRA\xC3\x9F" "E");
+  EXPECT_NE(folded_name("\xF0\x90\x90\x80"), folded_name("\xF0\x90\x90\xA8"));
+  EXPECT_EQ(folded_name("\xC7\x85"), folded_name("\xC7\x86"));  // title-case ǅ and ǆ
+}
+
+TEST(ZipEntryNames, ShortNameFormsAndNamesWindowsCannotHoldAreRefused) {
+  const std::pair<std::string, Reason> cases[] = {
+      {"LONGFI~1.TXT", Reason::short_name_alias},
+      {"config~1.ini", Reason::short_name_alias},
+      {"sub/PROGRA~2", Reason::short_name_alias},
+      {"A~1", Reason::short_name_alias},
+      {"AB~1234.C", Reason::short_name_alias},
+      {"longfilename.txt", Reason::none},
+      {"~1.txt", Reason::none},            // nothing before the tilde
+      {"abcdefg~1.txt", Reason::none},     // seven before it
+      {"abcdef~1.text", Reason::none},     // extension of four
+      {"abc~x.txt", Reason::none},         // no digits after it
+      {"abc~.txt", Reason::none},
+      {"a~1.tar.gz", Reason::none},        // two dots: no short name has them
+      {"backup~", Reason::none},
+      {std::string(255, 'a'), Reason::none},
+      {std::string(256, 'a'), Reason::name_too_long},
+      {std::string(85 * 3, 'x'), Reason::none},
+      // 255 UTF-16 units: 'ç' is one unit in two bytes, an emoji two units in four bytes.
+      {std::string(254, 'a') + "\xC3\xA7", Reason::none},
+      {std::string(254, 'a') + "\xF0\x9F\x98\x80", Reason::name_too_long},
+  };
+  for (const auto& [name, reason] : cases) {
+    EXPECT_EQ(check_entry_name(name).refusal, reason) << name;
+  }
+  std::string deep;
+  while (deep.size() < longest_relative_path) deep += "abcdefghi/";
+  EXPECT_EQ(check_entry_name(deep.substr(0, longest_relative_path) + "/").refusal, Reason::none);
+  EXPECT_EQ(check_entry_name(deep + "x").refusal, Reason::name_too_long);
 }
 
 }  // namespace

@@ -50,8 +50,12 @@ class FaultyFileSystem : public FileSystem {
   }
   bool exists(const std::string& path) override { return real->exists(path); }
   bool is_folder(const std::string& path) override { return real->is_folder(path); }
+  NodeKind kind_of(const std::string& path) override { return real->kind_of(path); }
+  FsResult hold_folder(const std::string& path) override { return real->hold_folder(path); }
+  void release_folders() override { real->release_folders(); }
   FsResult create_folder(const std::string& path) override { return real->create_folder(path); }
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
+    if (throw_at_file >= 0 && files_made++ == throw_at_file) throw std::bad_alloc();
     FsResult r = real->create_new_file(path, file);
     if (r.ok() && !fail_writes_in.empty() && path.find(fail_writes_in) != std::string::npos) {
       file = std::make_unique<FailingFile>(std::move(file), write_fault);
@@ -78,6 +82,8 @@ class FaultyFileSystem : public FileSystem {
   std::string rename_fault_target = "\x01";
   FsStatus rename_fault = FsStatus::in_use;
   std::atomic<int> rename_faults_left{0};  // workers put files in place at once
+  int throw_at_file = -1;  // the file made at this count throws instead
+  std::atomic<int> files_made{0};
 
  private:
   class FailingFile : public WritableFile {
@@ -258,6 +264,82 @@ TEST_P(ZipExtract, WellFormedArchivesComeOutWhole) {
   }
 }
 
+// What every mainstream reader takes is read too: bytes after the end record and its comment,
+// and data before the archive whose offsets were never adjusted (a self-extracting stub).
+TEST_P(ZipExtract, PaddingAfterTheArchiveAndAStubBeforeItAreRead) {
+  auto archive_of = [](bool zip64, const std::string& comment) {
+    return testing::ZipBuilder()
+        .file("a.txt", "first file")
+        .file("sub/b.txt", std::string(3000, 'b'))
+        .add([] {
+          testing::ZipEntry e;
+          e.name = "c.txt";
+          e.data = "described";
+          e.data_descriptor = true;
+          return e;
+        }())
+        .comment(comment)
+        .zip64_end(zip64)
+        .build();
+  };
+  const std::string stub = "MZ" + std::string(5000, '\x90');
+  struct Case {
+    std::string what;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  for (bool zip64 : {false, true}) {
+    std::string plain = archive_of(zip64, "");
+    std::string commented = archive_of(zip64, "note");
+    std::string one_short = commented;
+    testing::put16(one_short, one_short.size() - 4 - 2, 3);
+    std::string tag = zip64 ? ", ZIP64" : "";
+    cases.push_back({"padding of zeros" + tag, plain + std::string(4096, '\0')});
+    cases.push_back({"comment length one short" + tag, one_short});
+    cases.push_back({"padding after a comment" + tag, commented + "\r\n"});
+    cases.push_back({"stub before the archive" + tag, stub + plain});
+    cases.push_back({"stub and padding" + tag, stub + commented + std::string(100, ' ')});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(target());
+    Outcome outcome = extract(c.bytes);
+    ASSERT_TRUE(outcome.ok()) << reason_name(outcome.reason);
+    EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"a.txt", "c.txt", "sub/", "sub/b.txt"}));
+    EXPECT_EQ(content("a.txt"), "first file");
+    EXPECT_EQ(content("sub/b.txt"), std::string(3000, 'b'));
+    EXPECT_EQ(content("c.txt"), "described");
+  }
+}
+
+TEST_P(ZipExtract, AnArchiveThatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(archive().c_str(), 0600), 0);
+  Outcome outcome = extract_written();
+  EXPECT_EQ(outcome.kind, FailureKind::archive_missing);
+  EXPECT_EQ(outcome.reason, Reason::cannot_open);
+  EXPECT_FALSE(fs::exists(target()));
+}
+
+// Out of memory anywhere, on a worker too, is a refusal like any other: nothing is left.
+TEST_P(ZipExtract, AnExceptionBecomesARefusalAndLeavesNothing) {
+  for (int thrown_at : {0, 2}) {
+    SCOPED_TRACE(thrown_at);
+    fs::remove_all(target());
+    fs::create_directories(target() / "old");
+    write_bytes(target() / "old" / "b.txt", "old b");
+    FaultyFileSystem faulty;
+    faulty.throw_at_file = thrown_at;
+    ZipBuilder builder;
+    for (int i = 0; i < 6; ++i) builder.file("new/" + std::to_string(i) + ".txt", text_like(70000 + i));
+    builder.file("old/b.txt", "new b");
+    Outcome outcome = extract(builder.build(), &faulty);
+    EXPECT_EQ(outcome.kind, FailureKind::extraction_failed);
+    EXPECT_EQ(outcome.reason, Reason::out_of_memory);
+    EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"old/", "old/b.txt"}));
+    EXPECT_EQ(content("old/b.txt"), "old b");
+  }
+}
+
 TEST_P(ZipExtract, CreatesTheMissingTargetAndReplacesExistingFiles) {
   fs::path deep = folder.path() / "a" / "b" / "c";
   Outcome first = extract(ZipBuilder().file("x.txt", "old").file("keep/y.txt", "old y").build());
@@ -404,12 +486,14 @@ TEST_P(ZipExtract, AFileThatCannotBeReplacedIsAWriteFailure) {
   EXPECT_FALSE(fs::exists(target()));
 }
 
-TEST_P(ZipExtract, AFileWhereAFolderMustGoIsAWriteFailure) {
+// Found before anything is written (it was a write failure once the first files were in place).
+TEST_P(ZipExtract, AFileWhereAFolderMustGoRefusesTheArchiveBeforeAnythingIsWritten) {
   fs::create_directory(target());
   write_bytes(target() / "docs", "a file, not a folder");
-  Outcome outcome = extract(ZipBuilder().file("docs/readme.txt", "r").build());
-  EXPECT_EQ(outcome.kind, FailureKind::write_failed);
-  EXPECT_EQ(outcome.reason, Reason::cannot_create_folder);
+  Outcome outcome = extract(ZipBuilder().file("a.txt", "a").file("docs/readme.txt", "r").build());
+  EXPECT_EQ(outcome.kind, FailureKind::target_refused);
+  EXPECT_EQ(outcome.reason, Reason::file_where_folder_goes);
+  EXPECT_EQ(outcome.entry, (target() / "docs").string());
   EXPECT_EQ(tree_of(target()), (std::vector<std::string>{"docs"}));
 }
 

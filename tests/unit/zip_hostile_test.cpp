@@ -71,6 +71,9 @@ class CountingFileSystem : public FileSystem {
   }
   bool exists(const std::string& path) override { return real->exists(path); }
   bool is_folder(const std::string& path) override { return real->is_folder(path); }
+  NodeKind kind_of(const std::string& path) override { return real->kind_of(path); }
+  FsResult hold_folder(const std::string& path) override { return real->hold_folder(path); }
+  void release_folders() override { real->release_folders(); }
   FsResult create_folder(const std::string& path) override {
     ++created;
     return real->create_folder(path);
@@ -293,6 +296,65 @@ std::vector<HostileCase> hostile_cases() {
   c.push_back({"name that is both a file and a folder",
                [](const fs::path&) { return with_good(entry("good.txt/inner.txt", "x")).build(); },
                K::archive_damaged, R::duplicate_name, "good.txt"});
+  // Pairs the file system's upper-case table makes one name, beyond the Latin and Greek ranges.
+  for (auto [upper, lower] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"\xC7\x84", "\xC7\x86"},          // Ǆ ǆ
+           {"\xC6\x87", "\xC6\x88"},          // Ƈ ƈ
+           {"\xC6\x8F", "\xC9\x99"},          // Ə ə
+           {"\xEF\xBC\xA1", "\xEF\xBD\x81"},  // Ａ ａ
+           {"\xCE\x86", "\xCE\xAC"},          // Ά ά
+           {"\xD1\xA2", "\xD1\xA3"},          // Ѣ ѣ
+           {"\xD4\xB1", "\xD5\xA1"},          // Ա ա
+           {"\xE1\xBA\xA0", "\xE1\xBA\xA1"},  // Ạ ạ
+           {"\xE2\x85\xA0", "\xE2\x85\xB0"},  // Ⅰ ⅰ
+           {"\xE2\x92\xB6", "\xE2\x93\x90"},  // Ⓐ ⓐ
+           {"\xE1\x82\xA0", "\xE2\xB4\x80"},  // Ⴀ ⴀ
+           {"\xCF\x82", "\xCE\xA3"},          // ς Σ
+           {"\xC2\xB5", "\xCE\x9C"},          // µ Μ
+       }) {
+    std::string first = std::string("x") + upper + ".txt", second = std::string("x") + lower + ".txt";
+    c.push_back({"names one on Windows: " + first + " " + second,
+                 [first, second](const fs::path&) {
+                   auto utf8 = [](ZipEntry& e) { e.utf8 = true; };
+                   return with_good(entry(first, "first", utf8)).add(entry(second, "second", utf8)).build();
+                 },
+                 K::archive_damaged, R::duplicate_name, second});
+  }
+  // Short names Windows gives long ones: this one could be another file already there.
+  name_case("short-name form", "LONGFI~1.TXT", R::short_name_alias);
+  name_case("short-name form over a shop's file", "dados/CONFIG~1.INI", R::short_name_alias);
+  name_case("short-name form of a folder", "PROGRA~2/a.txt", R::short_name_alias);
+  name_case("short-name form without extension", "abc~12", R::short_name_alias);
+  name_case("name longer than Windows holds", std::string(256, 'n'), R::name_too_long);
+  {
+    // 65 000 characters in folders of 99: a path no Windows folder can hold, refused at once.
+    std::string deep;
+    while (deep.size() < 65000) deep += std::string(99, 'd') + "/";
+    deep += "x.txt";
+    name_case("path longer than Windows holds", deep, R::name_too_long);
+  }
+  c.push_back({"patched data",
+               [](const fs::path&) { return with_good(entry("patch.bin", "x", [](ZipEntry& e) { e.extra_flags = 1 << 5; })).build(); },
+               K::entry_refused, R::patched_data, "patch.bin"});
+  c.push_back({"ZIP64 end record that disagrees with the real values of the 32-bit one",
+               [](const fs::path&) {
+                 return patched(with_good(entry("x.txt", "x")).zip64_end(), [](std::string& b, const ZipLayout& l) {
+                   put16(b, l.end_offset + 8, 2);
+                   put16(b, l.end_offset + 10, 2);
+                   put32(b, l.end_offset + 12, static_cast<std::uint32_t>(l.central_size));
+                   put32(b, l.end_offset + 16, static_cast<std::uint32_t>(l.central_offset));
+                   put64(b, l.zip64_end_offset + 24, 1);  // one entry, where there are two
+                   put64(b, l.zip64_end_offset + 32, 1);
+                 });
+               },
+               K::archive_damaged, R::bad_zip64_record, ""});
+  c.push_back({"bytes between the central directory and the end record",
+               [](const fs::path&) {
+                 ZipLayout l;
+                 std::string b = with_good(entry("x.txt", "x")).build(&l);
+                 return b.substr(0, l.end_offset) + "GAP!" + b.substr(l.end_offset);
+               },
+               K::archive_damaged, R::bad_central_directory, ""});
   c.push_back({"folder holding data",
                [](const fs::path&) { return with_good(entry("dir/", "data", [](ZipEntry& e) { e.method = 0; })).build(); },
                K::archive_damaged, R::folder_with_data, "dir/"});
@@ -429,7 +491,101 @@ TEST_P(ZipHostile, AnArchiveCutAnywhereIsRefusedAndLeavesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, ZipHostile, ::testing::Values(1u, 4u));
+// What the target already holds, planted before an update: each refuses the archive before
+// anything is written, and nothing outside the target changes.
+struct PlantedCase {
+  std::string what;
+  std::function<void(const fs::path& target, const fs::path& outside)> plant;
+  std::vector<std::string> names;  // of the archive, after "good.txt"
+  Reason reason;
+  std::string in_the_way;  // below the target ("" for the target itself)
+};
+
+TEST_P(ZipHostile, WhatIsPlantedInTheTargetRefusesTheArchiveBeforeAnythingIsWritten) {
+  const fs::path outside = folder.path() / "outside";
+  const PlantedCase cases[] = {
+      {"link to a folder outside", [](const fs::path& t, const fs::path& o) { fs::create_directory_symlink(o, t / "lib"); },
+       {"lib/x.txt"}, Reason::link_on_the_way, "lib"},
+      {"link, and a folder entry through it",
+       [](const fs::path& t, const fs::path& o) { fs::create_directory_symlink(o, t / "lib"); }, {"lib/sub/"},
+       Reason::link_on_the_way, "lib"},
+      {"link deeper down",
+       [](const fs::path& t, const fs::path& o) {
+         fs::create_directories(t / "a");
+         fs::create_directory_symlink(o, t / "a" / "b");
+       },
+       {"a/b/c/x.txt"}, Reason::link_on_the_way, "a/b"},
+      {"link met only by the case Windows ignores",
+       [](const fs::path& t, const fs::path& o) { fs::create_directory_symlink(o, t / "LIB"); }, {"LIB/x.txt"},
+       Reason::link_on_the_way, "LIB"},
+      {"file where the archive has a folder", [](const fs::path& t, const fs::path&) { write_bytes(t / "docs", "file"); },
+       {"docs/x.txt"}, Reason::file_where_folder_goes, "docs"},
+      {"file where the archive has a folder entry", [](const fs::path& t, const fs::path&) { write_bytes(t / "docs", "file"); },
+       {"docs/"}, Reason::file_where_folder_goes, "docs"},
+      {"folder where the archive has a file, after good files",
+       [](const fs::path& t, const fs::path&) { fs::create_directories(t / "z" / "readme.txt"); },
+       {"a.txt", "z/readme.txt"}, Reason::folder_where_file_goes, "z/readme.txt"},
+  };
+  for (const PlantedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder.path() / "deep");
+    fs::remove_all(outside);
+    fs::create_directories(target());
+    fs::create_directories(outside);
+    write_bytes(outside / "system.dll", "not to be touched");
+    write_bytes(target() / "good.txt", "old");
+    c.plant(target(), outside);
+    ZipBuilder builder;
+    builder.file("good.txt", good_data);
+    for (const std::string& name : c.names) {
+      if (name.ends_with("/")) {
+        builder.folder(name);
+      } else {
+        builder.file(name, "new " + name);
+      }
+    }
+    write_bytes(archive(), builder.build());
+    std::vector<std::string> before = tree_of(folder.path());
+    file_system.created = 0;
+    Outcome outcome = extract();
+    EXPECT_EQ(outcome.kind, FailureKind::target_refused) << kind_name(outcome.kind);
+    EXPECT_EQ(outcome.reason, c.reason) << reason_name(outcome.reason);
+    EXPECT_EQ(outcome.entry, c.in_the_way.empty() ? target().string() : target().string() + "/" + c.in_the_way);
+    EXPECT_EQ(file_system.created.load(), 0);
+    EXPECT_EQ(tree_of(folder.path()), before);
+    EXPECT_EQ(tree_of(outside), (std::vector<std::string>{"system.dll"}));
+    EXPECT_EQ(read_bytes(outside / "system.dll"), "not to be touched");
+    EXPECT_EQ(read_bytes(target() / "good.txt"), "old");
+  }
+}
+
+// A link where the archive puts a file is replaced by the file, and what it pointed to stays.
+TEST_P(ZipHostile, ALinkWhereAFileGoesIsReplacedNotFollowed) {
+  const fs::path outside = folder.path() / "outside";
+  fs::create_directories(target());
+  fs::create_directories(outside);
+  write_bytes(outside / "system.dll", "not to be touched");
+  fs::create_symlink(outside / "system.dll", target() / "good.txt");
+  write_bytes(archive(), ZipBuilder().file("good.txt", good_data).build());
+  ASSERT_TRUE(extract().ok());
+  EXPECT_FALSE(fs::is_symlink(target() / "good.txt"));
+  EXPECT_EQ(read_bytes(target() / "good.txt"), good_data);
+  EXPECT_EQ(read_bytes(outside / "system.dll"), "not to be touched");
+}
+
+// The target itself is the caller's choice (a folder elsewhere, or a drive mounted there): a link
+// there is followed, as the folders above it are.
+TEST_P(ZipHostile, TheTargetItselfMayBeALink) {
+  const fs::path elsewhere = folder.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(target().parent_path());
+  fs::create_directory_symlink(elsewhere, target());
+  write_bytes(archive(), ZipBuilder().file("sub/good.txt", good_data).build());
+  ASSERT_TRUE(extract().ok());
+  EXPECT_EQ(read_bytes(elsewhere / "sub" / "good.txt"), good_data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ZipHostile, ::testing::Values(1u, 4u, 8u));
 
 }  // namespace
 }  // namespace zeq::zip

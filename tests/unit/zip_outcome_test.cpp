@@ -58,6 +58,22 @@ TEST(ZipOutcome, TheUserIsToldWhichArchiveFailedAndWhy) {
        "Não foi possível criar a pasta «C:\\Zeq» ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
       {outcome(FailureKind::write_failed, Reason::cannot_replace, "a.txt"),
        "Não foi possível substituir o ficheiro «a.txt» ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
+      {outcome(FailureKind::target_refused, Reason::link_on_the_way, "C:/usr/zeq/lib"),
+       "A pasta «C:\\usr\\zeq\\lib» é uma ligação para outro local (ligação simbólica ou junção): o arquivo "
+       "«D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído, para que nada seja escrito fora da pasta de destino."},
+      {outcome(FailureKind::target_refused, Reason::file_where_folder_goes, "C:\\usr\\zeq\\docs"),
+       "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído: tem uma pasta «C:\\usr\\zeq\\docs» "
+       "onde já existe um ficheiro com esse nome."},
+      {outcome(FailureKind::target_refused, Reason::folder_where_file_goes, "C:\\usr\\zeq\\rodez.cfg"),
+       "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído: tem um ficheiro «C:\\usr\\zeq\\rodez.cfg» "
+       "onde já existe uma pasta com esse nome."},
+      {outcome(FailureKind::entry_refused, Reason::short_name_alias, "CONFIG~1.INI"),
+       "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «CONFIG~1.INI» tem a forma de um nome "
+       "curto do Windows (como CONFIG~1.INI), que pode designar outro ficheiro."},
+      {outcome(FailureKind::extraction_failed, Reason::out_of_memory),
+       "Não há memória suficiente para extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
+      {outcome(FailureKind::extraction_failed, Reason::internal_error),
+       "Ocorreu um erro inesperado ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
       {Outcome{}, ""},
   };
   for (const auto& [o, expected] : cases) {
@@ -71,9 +87,21 @@ TEST(ZipOutcome, NamesWindows1252CannotShowComeOutAsQuestionMarks) {
   EXPECT_EQ(to_windows1252_lossy("bad\xC3(\xFF\xF0\x9F"), "bad?(???");  // malformed bytes
 }
 
+TEST(ZipOutcome, ALongNameIsCutToItsBeginningAndEnd) {
+  EXPECT_EQ(readable_name(std::string(120, 'a')), std::string(120, 'a'));
+  std::string long_name = std::string(30000, 'd') + "/" + std::string(100, 'e') + "final.txt";
+  std::string cut = readable_name(long_name);
+  EXPECT_EQ(cut, std::string(69, 'd') + "\xE2\x80\xA6" + std::string(41, 'e') + "final.txt");
+  // Characters, not bytes: "ç" is not split.
+  std::string cut_utf8 = readable_name(std::string(300, 'x') + "\xC3\xA7");
+  EXPECT_TRUE(cut_utf8.ends_with(std::string(49, 'x') + "\xC3\xA7"));
+  Outcome o = outcome(FailureKind::entry_refused, Reason::name_too_long, long_name);
+  EXPECT_LT(failure_message(o, "D:\\a.zip").size(), 300u);
+}
+
 TEST(ZipOutcome, EveryReasonHasItsOwnName) {
   std::set<std::string_view> names;
-  for (int r = static_cast<int>(Reason::none); r <= static_cast<int>(Reason::cannot_replace); ++r) {
+  for (int r = static_cast<int>(Reason::none); r <= static_cast<int>(Reason::internal_error); ++r) {
     std::string_view name = reason_name(static_cast<Reason>(r));
     EXPECT_NE(name, "unknown") << r;
     EXPECT_TRUE(names.insert(name).second) << name;

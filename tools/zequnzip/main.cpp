@@ -4,6 +4,7 @@
 // otherwise the reason on standard error and the status of the failure kind.
 #include <charconv>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ int exit_status(zeq::zip::FailureKind kind) {
     case FailureKind::entry_refused: return 6;
     case FailureKind::file_in_use: return 7;
     case FailureKind::write_failed: return 8;
+    case FailureKind::target_refused: return 9;
+    case FailureKind::extraction_failed: return 10;
   }
   return 1;
 }
@@ -33,7 +36,7 @@ int usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   zeq::zip::ExtractionOptions options;
   int at = 1;
   if (at < argc && std::string_view(argv[at]) == "--threads") {
@@ -55,6 +58,19 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "zequnzip: %s\n", message.c_str());
   std::fprintf(stderr, "zequnzip: %s (%s)%s%s%s%s\n", std::string(zeq::zip::kind_name(outcome.kind)).c_str(),
                std::string(zeq::zip::reason_name(outcome.reason)).c_str(), outcome.entry.empty() ? "" : ": ",
-               outcome.entry.c_str(), outcome.detail.empty() ? "" : ": ", outcome.detail.c_str());
+               zeq::zip::readable_name(outcome.entry).c_str(), outcome.detail.empty() ? "" : ": ",
+               outcome.detail.c_str());
   return exit_status(outcome.kind);
+}
+
+// Nothing thrown ends the tool without a word: the extraction has removed its temporaries.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zequnzip: out of memory\n");
+  } catch (...) {
+    std::fprintf(stderr, "zequnzip: unexpected failure\n");
+  }
+  return exit_status(zeq::zip::FailureKind::extraction_failed);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/windows1252.h"
+#include "platform/sp2/bitmap_files.h"
 #include "platform/sp2/key_translation.h"
 #include "platform/sp2/panel_layout.h"
 #include "platform/win32/dpi.h"
@@ -144,8 +145,7 @@ std::wstring configuration_folder() {
   DWORD length = GetEnvironmentVariableW(L"sp2cfg", value.data(), static_cast<DWORD>(value.size()));
   if (length == 0 || length >= value.size()) return {};
   value.resize(length);
-  std::size_t cut = value.find_last_of(L"\\/");
-  return cut == std::wstring::npos ? std::wstring() : value.substr(0, cut + 1);
+  return std::wstring(sp2::configuration_folder_of(std::wstring_view(value)));
 }
 
 HBITMAP load_bitmap(const std::wstring& name) {

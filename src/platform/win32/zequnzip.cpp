@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -109,6 +111,31 @@ Unzip::Unzip(zip::KeepingFileSystem& file_system) : file_system_(&file_system), 
 Unzip::~Unzip() = default;
 
 std::int32_t Unzip::call(UnzipRequest& request) {
+  // Nothing thrown leaves the module: the archive is refused with a message, as for any failure
+  // (the extraction has removed its temporaries before it returns or throws).
+  try {
+    return extract(request);
+  } catch (...) {
+    window_.close();
+    zip::Outcome outcome;
+    outcome.kind = zip::FailureKind::extraction_failed;
+    outcome.reason = zip::Reason::internal_error;
+    try {
+      std::rethrow_exception(std::current_exception());
+    } catch (const std::bad_alloc&) {
+      outcome.reason = zip::Reason::out_of_memory;
+    } catch (...) {
+    }
+    try {
+      show_failure(installer_window(), outcome, cp1252::to_utf8(trim_blanks(request.archive_path())));
+    } catch (...) {
+    }
+    request.set_action("ERR");
+    return 1;
+  }
+}
+
+std::int32_t Unzip::extract(UnzipRequest& request) {
   const std::string_view archive = trim_blanks(request.archive_path());
   const std::string archive_utf8 = cp1252::to_utf8(archive);
   const std::string target_utf8 = cp1252::to_utf8(trim_blanks(request.target_folder()));

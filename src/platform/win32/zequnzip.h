@@ -35,6 +35,8 @@ class Unzip : public UnzipModule {
   void release() override;
 
  private:
+  std::int32_t extract(UnzipRequest& request);
+
   std::unique_ptr<zip::FileSystem> own_file_system_;
   zip::FileSystem* file_system_ = nullptr;
   zip::KeepingFileSystem* keeping_ = nullptr;

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/little_endian.h"
 #include "platform/zip/archive_reader.h"
@@ -69,6 +70,9 @@ struct EndRecords {
   std::uint64_t directory_size = 0;
   std::uint64_t directory_offset = 0;
   std::uint64_t directory_limit = 0;  // where the end records start
+  // The ZIP64 end record was found just before its locator, this far beyond where the locator
+  // puts it: data before the archive whose offsets were not adjusted.
+  std::optional<std::uint64_t> zip64_shift;
 };
 
 // Finds the end record by scanning back over the archive comment, and the ZIP64 records when a
@@ -81,10 +85,12 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   FsResult error;
   if (!read_exact_at(file, size - tail, bytes, error)) return damaged(Reason::read_failed, {}, error.detail);
 
+  // The last end record whose comment fits in the file: bytes after the comment (an archive
+  // copied with padding, or a comment length one short) are left alone, as every other reader
+  // does; a comment reaching beyond the end is damage.
   std::optional<std::size_t> found;
   for (std::size_t i = tail - end_record_size + 1; i-- > 0;) {
-    // The comment must reach exactly to the end of the file.
-    if (u32(bytes, i) == end_record_signature && u16(bytes, i + 20) == tail - i - end_record_size) {
+    if (u32(bytes, i) == end_record_signature && u16(bytes, i + 20) <= tail - i - end_record_size) {
       found = i;
       break;
     }
@@ -95,17 +101,22 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
 
   std::uint16_t disk = u16(record, 4), directory_disk = u16(record, 6);
   std::uint16_t entries_here = u16(record, 8), entries_total = u16(record, 10);
+  std::uint32_t directory_size = u32(record, 12), directory_offset = u32(record, 16);
   end.entry_count = entries_total;
-  end.directory_size = u32(record, 12);
-  end.directory_offset = u32(record, 16);
+  end.directory_size = directory_size;
+  end.directory_offset = directory_offset;
   end.directory_limit = record_offset;
 
+  // The ZIP64 records count only where the 32-bit record says so by its markers; a ZIP64 record
+  // that disagrees with a real value there would make other readers see another archive.
+  bool markers = disk == marker16 || directory_disk == marker16 || entries_here == marker16 ||
+                 entries_total == marker16 || directory_size == marker32 || directory_offset == marker32;
   std::array<std::uint8_t, zip64_locator_size> locator{};
   bool zip64 = record_offset >= zip64_locator_size &&
                read_exact_at(file, record_offset - zip64_locator_size, locator, error) &&
                u32(locator, 0) == zip64_locator_signature;
+  if (!zip64 && !error.ok()) return damaged(Reason::read_failed, {}, error.detail);
   if (!zip64) {
-    if (!error.ok()) return damaged(Reason::read_failed, {}, error.detail);
     if (disk != 0 || directory_disk != 0 || entries_here != entries_total) {
       return damaged(Reason::multiple_volumes);
     }
@@ -122,6 +133,15 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   if (!read_exact_at(file, zip64_offset, zip64_record, error)) {
     return damaged(Reason::read_failed, {}, error.detail);
   }
+  if (u32(zip64_record, 0) != zip64_end_record_signature) {
+    std::uint64_t before_locator = locator_offset - zip64_end_record_size;
+    if (!read_exact_at(file, before_locator, zip64_record, error)) return damaged(Reason::read_failed, {}, error.detail);
+    if (u32(zip64_record, 0) != zip64_end_record_signature || u64(zip64_record, 4) != zip64_end_record_size - 12) {
+      return damaged(Reason::bad_zip64_record);
+    }
+    end.zip64_shift = before_locator - zip64_offset;
+    zip64_offset = before_locator;
+  }
   std::uint64_t record_size = u64(zip64_record, 4);
   if (u32(zip64_record, 0) != zip64_end_record_signature || record_size < zip64_end_record_size - 12 ||
       record_size > locator_offset - zip64_offset - 12) {
@@ -131,9 +151,26 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
       u64(zip64_record, 24) != u64(zip64_record, 32)) {
     return damaged(Reason::multiple_volumes);
   }
-  end.entry_count = u64(zip64_record, 32);
-  end.directory_size = u64(zip64_record, 40);
-  end.directory_offset = u64(zip64_record, 48);
+  std::uint64_t count64 = u64(zip64_record, 32), size64 = u64(zip64_record, 40), offset64 = u64(zip64_record, 48);
+  if (!markers) {
+    // Not needed: the 32-bit record stands, and the ZIP64 one must say the same.
+    if (count64 != entries_total || size64 != directory_size || offset64 != directory_offset) {
+      return damaged(Reason::bad_zip64_record);
+    }
+    if (disk != 0 || directory_disk != 0 || entries_here != entries_total) return damaged(Reason::multiple_volumes);
+    end.directory_limit = zip64_offset;
+    return {};
+  }
+  auto agrees = [](std::uint64_t value32, std::uint64_t marker, std::uint64_t value64) {
+    return value32 == marker || value32 == value64;
+  };
+  if (!agrees(entries_total, marker16, count64) || !agrees(entries_here, marker16, count64) ||
+      !agrees(directory_size, marker32, size64) || !agrees(directory_offset, marker32, offset64)) {
+    return damaged(Reason::bad_zip64_record);
+  }
+  end.entry_count = count64;
+  end.directory_size = size64;
+  end.directory_offset = offset64;
   end.directory_limit = zip64_offset;
   return {};
 }
@@ -151,6 +188,8 @@ Outcome check_entry(const Entry& entry, std::uint16_t made_by, std::uint32_t ext
   if (entry.method != method_stored && entry.method != method_deflate) {
     return refused(Reason::unknown_method, entry.name);
   }
+  // Patched data is a difference against a file the archive does not hold.
+  if (entry.flags & flag_patched_data) return refused(Reason::patched_data, entry.name);
   if (name_refusal != Reason::none) return refused(name_refusal, entry.name);
   if (is_unix_host(made_by) && ((external >> 16) & unix_type_mask) == unix_link) {
     return refused(Reason::symbolic_link, entry.name);
@@ -250,12 +289,42 @@ Outcome read_central_entry(ArchiveReader& reader, std::uint64_t directory_end, s
   return check_entry(entry, made_by, external, name_refusal);
 }
 
-// Every parent folder of a path: "a/b/c" gives "a" and "a/b".
-void add_parents(const std::string& folded, std::unordered_set<std::string>& parents) {
-  for (std::size_t at = folded.find('/'); at != std::string::npos; at = folded.find('/', at + 1)) {
-    parents.insert(folded.substr(0, at));
+// The names of the archive as a tree of folded components, each component keyed once by the
+// folder it is in: every folder a name passes through is found in time and memory linear in the
+// name's length, however deep it is and however many names share its beginning.
+class NameTree {
+ public:
+  struct Node {
+    bool named = false;     // an entry has this name
+    bool has_inside = false;  // another entry's name passes through it
+  };
+
+  // The node of a folded path ("" is the target itself), marking those on the way as holding
+  // something.
+  std::size_t add(std::string_view folded) {
+    std::size_t node = 0;
+    if (folded.empty()) return node;
+    std::size_t start = 0;
+    while (true) {
+      std::size_t slash = folded.find('/', start);
+      std::string_view component = folded.substr(start, slash == std::string_view::npos ? slash : slash - start);
+      key_.assign(reinterpret_cast<const char*>(&node), sizeof node);
+      key_.append(component);
+      auto [it, added] = children_.try_emplace(key_, nodes_.size());
+      if (added) nodes_.emplace_back();
+      node = it->second;
+      if (slash == std::string_view::npos) return node;
+      nodes_[node].has_inside = true;
+      start = slash + 1;
+    }
   }
-}
+  Node& operator[](std::size_t node) { return nodes_[node]; }
+
+ private:
+  std::vector<Node> nodes_ = std::vector<Node>(1);
+  std::unordered_map<std::string, std::size_t> children_;  // the parent's number, then the component
+  std::string key_;
+};
 
 }  // namespace
 
@@ -312,21 +381,36 @@ Outcome read_index(ReadableFile& file, ArchiveIndex& index) {
   index = {};
   EndRecords end;
   if (Outcome o = read_end_records(file, end); !o.ok()) return o;
-  if (end.directory_offset > end.directory_limit ||
-      end.directory_size > end.directory_limit - end.directory_offset ||
-      end.entry_count > end.directory_size / central_header_size) {
+  if (end.directory_size > end.directory_limit || end.entry_count > end.directory_size / central_header_size) {
     return damaged(Reason::bad_central_directory);
   }
-  index.data_end = end.directory_offset;
-  std::uint64_t directory_end = end.directory_offset + end.directory_size;
-
+  // The directory ends where the end records start. Where it really starts beyond the offset it
+  // declares, data came before the archive (a self-extracting stub) without its offsets being
+  // adjusted: every offset is then taken that much further on, as long as a directory entry is
+  // really there.
+  std::uint64_t directory_start = end.directory_limit - end.directory_size;
+  if (end.directory_offset > directory_start) return damaged(Reason::bad_central_directory);
+  std::uint64_t shift = directory_start - end.directory_offset;
+  if (end.zip64_shift && *end.zip64_shift != shift) return damaged(Reason::bad_zip64_record);
   ArchiveReader reader(file, 64 * 1024);
-  reader.seek(end.directory_offset);
+  if (shift != 0 && end.entry_count != 0) {
+    std::array<std::uint8_t, 4> signature{};
+    reader.seek(directory_start);
+    if (!reader.read(signature)) return damaged(Reason::read_failed, {}, reader.error().detail);
+    if (u32(signature, 0) != central_header_signature) return damaged(Reason::bad_central_directory);
+  }
+  index.data_end = directory_start;
+  std::uint64_t directory_end = end.directory_limit;
+
+  reader.seek(directory_start);
   std::vector<std::uint8_t> scratch;
-  index.entries.reserve(static_cast<std::size_t>(end.entry_count));
+  // The declared count reserves nothing: the entries are kept as they are read, so memory
+  // follows what the directory holds.
   for (std::uint64_t i = 0; i < end.entry_count; ++i) {
     Entry entry;
     if (Outcome o = read_central_entry(reader, directory_end, scratch, entry); !o.ok()) return o;
+    if (entry.local_offset > UINT64_MAX - shift) return damaged(Reason::size_beyond_archive, entry.name);
+    entry.local_offset += shift;
     index.entries.push_back(std::move(entry));
   }
 
@@ -351,19 +435,20 @@ Outcome read_index(ReadableFile& file, ArchiveIndex& index) {
   }
 
   // Windows sees names that differ only in case as one file; a file may not also be a folder.
-  std::unordered_set<std::string> explicit_names, parents;
+  NameTree names;
+  std::vector<std::size_t> nodes;
+  nodes.reserve(index.entries.size());
   for (const Entry& entry : index.entries) {
-    std::string key = folded_name(entry.relative);
-    if (!explicit_names.insert(key).second) return damaged(Reason::duplicate_name, entry.name);
-    add_parents(key, parents);
+    std::size_t node = names.add(folded_name(entry.relative));
+    if (names[node].named) return damaged(Reason::duplicate_name, entry.name);
+    names[node].named = true;
+    nodes.push_back(node);
   }
-  for (const Entry& entry : index.entries) {
-    if (!entry.folder && parents.count(folded_name(entry.relative))) {
-      return damaged(Reason::duplicate_name, entry.name);
-    }
-    if (!entry.folder) {
-      index.total_bytes += entry.uncompressed_size;
-    }
+  for (std::size_t i = 0; i < index.entries.size(); ++i) {
+    const Entry& entry = index.entries[i];
+    if (entry.folder) continue;
+    if (names[nodes[i]].has_inside) return damaged(Reason::duplicate_name, entry.name);
+    index.total_bytes += entry.uncompressed_size;
   }
   return {};
 }

@@ -22,6 +22,7 @@ inline constexpr std::uint32_t zip64_locator_signature = 0x07064b50;
 inline constexpr std::uint32_t data_descriptor_signature = 0x08074b50;
 inline constexpr std::uint16_t flag_encrypted = 1 << 0;
 inline constexpr std::uint16_t flag_data_descriptor = 1 << 3;
+inline constexpr std::uint16_t flag_patched_data = 1 << 5;
 inline constexpr std::uint16_t flag_strong_encryption = 1 << 6;
 inline constexpr std::uint16_t flag_utf8_name = 1 << 11;
 inline constexpr std::uint16_t flag_masked_headers = 1 << 13;

@@ -1,7 +1,9 @@
 #include "platform/zip/entry_names.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <cstdint>
+#include <iterator>
 
 namespace zeq::zip {
 
@@ -57,17 +59,59 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
   return cp;
 }
 
+struct UpcaseRun {
+  char16_t first, last;
+  std::uint8_t step;
+  std::int32_t delta;
+};
+
+constexpr UpcaseRun upcase_runs[] = {
+#include "platform/zip/upcase_table.inc"
+};
+
+// The upper case Windows' file systems compare names by: one UTF-16 unit to one, so characters
+// beyond the Basic Multilingual Plane (two units) stay as they are.
 char32_t fold(char32_t cp) {
-  if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
-  if (cp < 0x80) return cp;
-  if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
-  if (cp == 0x178) return 0xFF;
-  if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) return cp | 1;
-  if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) return (cp & 1) ? cp + 1 : cp;
-  if (cp >= 0x391 && cp <= 0x3AB && cp != 0x3A2) return cp + 0x20;
-  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
-  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
-  return cp;
+  if (cp < 0x80) return cp >= 'a' && cp <= 'z' ? cp - 0x20 : cp;
+  if (cp > 0xFFFF) return cp;
+  const UpcaseRun* end = std::end(upcase_runs);
+  const UpcaseRun* run = std::upper_bound(std::begin(upcase_runs), end, cp,
+                                          [](char32_t c, const UpcaseRun& r) { return c < r.first; });
+  if (run == std::begin(upcase_runs)) return cp;
+  --run;
+  if (cp > run->last || (cp - run->first) % run->step != 0) return cp;
+  return static_cast<char32_t>(static_cast<std::int32_t>(cp) + run->delta);
+}
+
+// UTF-16 units of a UTF-8 text (valid, checked before).
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;  // a character starts here
+    if (byte >= 0xF0) ++units;           // beyond the BMP: a surrogate pair
+  }
+  return units;
+}
+
+// Windows gives a long name a second, short one of this form ("LONGFI~1.TXT", "CONFIG~1.INI"):
+// up to six characters, a tilde and digits, eight at most, and an extension of up to three.
+// Such an entry could name another file already there.
+bool is_short_name_form(std::string_view component) {
+  auto dot = component.find('.');
+  std::string_view base = component.substr(0, dot);
+  if (dot != std::string_view::npos) {
+    std::string_view extension = component.substr(dot + 1);
+    if (extension.size() > 3 || extension.find('.') != std::string_view::npos) return false;
+  }
+  auto tilde = base.rfind('~');
+  if (tilde == std::string_view::npos || tilde == 0 || tilde > 6 || base.size() > 8 || tilde + 1 == base.size()) {
+    return false;
+  }
+  for (char c : base.substr(tilde + 1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 bool equals_ascii_folded(std::string_view text, std::string_view lower) {
@@ -110,6 +154,8 @@ Reason check_component(std::string_view component) {
     }
   }
   if (is_device_name(component)) return Reason::device_name;
+  if (utf16_length(component) > longest_component) return Reason::name_too_long;
+  if (is_short_name_form(component)) return Reason::short_name_alias;
   return Reason::none;
 }
 
@@ -202,9 +248,15 @@ EntryPath check_entry_name(std::string_view utf8_name) {
     result.refusal = Reason::trailing_dot_or_blank;
     return result;
   }
+  if (utf16_length(relative) > longest_relative_path) {
+    result.refusal = Reason::name_too_long;
+    return result;
+  }
   result.relative = std::move(relative);
   return result;
 }
+
+std::size_t windows_length(std::string_view utf8) { return utf16_length(utf8); }
 
 std::string folded_name(std::string_view utf8_relative) {
   std::string out;

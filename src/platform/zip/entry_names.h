@@ -3,6 +3,7 @@
 // read as something other than a plain file or folder, is refused here.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,20 @@ struct EntryPath {
 // Checks a UTF-8 entry name. Backslashes count as separators, since Windows reads them so.
 EntryPath check_entry_name(std::string_view utf8_name);
 
-// The key under which Windows sees two names as the same file: letters folded to lower case
-// (ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic), so "Readme.TXT" and "readme.txt" meet.
+// What Windows can hold, in UTF-16 units: a name of 255, and a whole path (with its "\\?\"
+// form) of 32 767. An entry's path below the target must leave room for the target and for the
+// temporary beside it; the placement checks the whole path once the target is known. The depth
+// of a path is bounded by its length: 16 383 levels at most.
+inline constexpr std::size_t longest_component = 255;
+inline constexpr std::size_t longest_path = 32767 - 4 - 1;
+inline constexpr std::size_t longest_relative_path = longest_path - 256;
+
+// UTF-16 units of a well-formed UTF-8 text.
+std::size_t windows_length(std::string_view utf8);
+
+// The key under which Windows sees two names as the same file: each UTF-16 unit by its upper
+// case (the simple one-to-one mappings of Unicode, as the file system's table has them), so
+// "Readme.TXT" and "readme.txt", or "ς" and "Σ", meet.
 std::string folded_name(std::string_view utf8_relative);
 
 }  // namespace zeq::zip

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +44,8 @@ constexpr unsigned progress_interval_ms = 25;
 constexpr std::uint64_t cluster_size = 4096;
 constexpr int temporary_name_attempts = 10000;
 constexpr std::uint16_t zip64_extra_id = 0x0001;
+// "/~zeq" with twenty digits and ".tmp".
+constexpr std::size_t longest_temporary = 30;
 
 std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -58,6 +63,24 @@ Outcome failure(FailureKind kind, Reason reason, std::string entry, std::string 
   o.reason = reason;
   o.entry = std::move(entry);
   o.detail = std::move(detail);
+  return o;
+}
+
+// An exception become a failure: out of memory, or one with no words of its own.
+Outcome failure_of_exception(std::exception_ptr thrown, const std::string& entry) {
+  Outcome o;
+  o.kind = FailureKind::extraction_failed;
+  o.reason = Reason::internal_error;
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    o.reason = Reason::out_of_memory;
+  } catch (...) {
+  }
+  try {
+    o.entry = entry;
+  } catch (...) {
+  }
   return o;
 }
 
@@ -183,17 +206,45 @@ class Extraction : public DecodingWorkers::Runner {
       return o;
     }
 
+    // Everything the names and the disk decide is found before the first folder or file is made.
+    if (Outcome o = check_target(index); !o.ok()) {
+      fs_.release_folders();
+      return o;
+    }
     for (const Entry& entry : index.entries) taken_names_.insert(folded_name(entry.relative));
     jobs_.reserve(files);
     Outcome o = extract_all(*file, index, decoding_threads(options_, files, data_bytes));
     if (o.ok()) o = put_in_place();
     workers_.reset();
     if (!o.ok()) clean_up();
+    fs_.release_folders();
     return o;
   }
 
-  // On a worker, or on the calling thread with one thread.
+  // After an exception: the workers stopped and every temporary and new folder removed.
+  void abandon() {
+    // A worker may wait for the rest of a file the calling thread no longer reads.
+    if (workers_) {
+      for (const auto& job : jobs_) workers_->end_input(*job);
+    }
+    workers_.reset();
+    clean_up();
+    fs_.release_folders();
+  }
+
+  // On a worker, or on the calling thread with one thread. Nothing thrown leaves a worker: it
+  // becomes the job's failure.
   void run(Job& job, EntryDecoder& decoder, EntryDecoder::Input& input) override {
+    try {
+      decode(job, decoder, input);
+    } catch (...) {
+      job.outcome = failure_of_exception(std::current_exception(), job.entry->name);
+      failure_.mark(job.index);
+      if (workers_) workers_->wake();
+    }
+  }
+
+  void decode(Job& job, EntryDecoder& decoder, EntryDecoder::Input& input) {
     const Entry& entry = *job.entry;
     if (failure_.after(job.index)) {
       job.cancelled = true;
@@ -236,20 +287,100 @@ class Extraction : public DecodingWorkers::Runner {
     return out;
   }
 
+  // Phase one: every folder on the way to each name that is already on the disk is a plain
+  // folder (never a link or junction, which would lead the writes elsewhere), no file stands
+  // where the archive has a folder nor a folder where it has a file, and every path fits what
+  // Windows can hold. The folders found are held until the end, so that the files are made in the
+  // very folders checked wherever the system allows it.
+  Outcome check_target(const ArchiveIndex& index) {
+    auto refuse = [](Reason reason, std::string path) {
+      return failure(FailureKind::target_refused, reason, std::move(path));
+    };
+    auto check_folder = [&](const std::string& path) -> std::optional<Outcome> {
+      auto [it, added] = disk_folders_.try_emplace(path, NodeKind::missing);
+      if (!added) return std::nullopt;
+      it->second = fs_.kind_of(path);
+      switch (it->second) {
+        case NodeKind::folder: {
+          FsResult held = fs_.hold_folder(path);
+          if (!held.ok()) return refuse(Reason::link_on_the_way, path);
+          return std::nullopt;
+        }
+        case NodeKind::missing: return std::nullopt;
+        case NodeKind::file: return refuse(Reason::file_where_folder_goes, path);
+        default: return refuse(Reason::link_on_the_way, path);
+      }
+    };
+    // The target itself is the caller's choice, as are the folders above it: a link there (or a
+    // drive mounted there) is followed. Only a file in its place stops the extraction.
+    NodeKind target_kind = fs_.kind_of(target_);
+    if (target_kind == NodeKind::folder) {
+      fs_.hold_folder(target_);
+    } else if (target_kind != NodeKind::missing && !fs_.is_folder(target_)) {
+      return refuse(Reason::file_where_folder_goes, target_);
+    }
+    disk_folders_.emplace(target_, target_kind == NodeKind::missing ? NodeKind::missing : NodeKind::folder);
+    const std::size_t target_length = windows_length(target_) + 1;
+    for (const Entry& entry : index.entries) {
+      // A temporary goes beside each file: its name must fit too.
+      std::size_t length = target_length + windows_length(entry.relative) + (entry.folder ? 0 : longest_temporary);
+      if (length > longest_path) return failure(FailureKind::entry_refused, Reason::name_too_long, entry.name);
+      if (disk_folders_.at(target_) == NodeKind::missing) continue;
+      std::string path = target_;
+      std::size_t start = 0;
+      while (start < entry.relative.size()) {
+        std::size_t slash = entry.relative.find('/', start);
+        bool last = slash == std::string::npos;
+        if (!is_separator(path.back())) path.push_back('/');
+        path.append(entry.relative, start, last ? std::string::npos : slash - start);
+        if (last && !entry.folder) {
+          NodeKind kind = fs_.kind_of(path);
+          // A link where a file goes is replaced, not followed; a folder (or a link standing
+          // for one, which Windows cannot replace by a file) stays in the way.
+          if (kind == NodeKind::folder || kind == NodeKind::folder_link) {
+            return refuse(Reason::folder_where_file_goes, path);
+          }
+          break;
+        }
+        if (auto o = check_folder(path)) return *o;
+        // Below a folder not there yet, nothing is.
+        if (disk_folders_.at(path) == NodeKind::missing) break;
+        if (last) break;
+        start = slash + 1;
+      }
+    }
+    return {};
+  }
+
   // Creates the folder and those above it that are missing, remembering what it made.
   Outcome make_folders(const std::string& path, std::string_view name) {
     std::vector<std::string> missing;
     for (std::string at = path; !at.empty() && !known_folders_.count(at); at = parent_of(at)) {
-      if (fs_.is_folder(at)) {
+      // The target and above are the caller's; below it, folders are checked as in phase one,
+      // as one may have appeared since.
+      bool ours = at.size() > target_.size();
+      NodeKind kind = ours ? fs_.kind_of(at) : fs_.is_folder(at) ? NodeKind::folder : NodeKind::missing;
+      if (kind == NodeKind::folder) {
+        auto found = disk_folders_.find(at);
+        bool held = found != disk_folders_.end() && found->second == NodeKind::folder;
+        if (ours && !held && !fs_.hold_folder(at).ok()) {
+          return failure(FailureKind::target_refused, Reason::link_on_the_way, at);
+        }
         known_folders_.insert(at);
         break;
       }
+      if (ours && kind == NodeKind::file) return failure(FailureKind::target_refused, Reason::file_where_folder_goes, at);
+      if (ours && kind != NodeKind::missing) return failure(FailureKind::target_refused, Reason::link_on_the_way, at);
       missing.push_back(at);
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
       FsResult r = fs_.create_folder(*it);
       if (r.status == FsStatus::ok) {
         created_folders_.push_back(*it);
+        // Ours now: held like those found, so that nothing can take its place meanwhile.
+        if (!fs_.hold_folder(*it).ok()) {
+          return failure(FailureKind::target_refused, Reason::link_on_the_way, *it);
+        }
       } else if (r.status != FsStatus::exists) {
         return failure(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
                        r.status == FsStatus::disk_full ? Reason::no_space_left : Reason::cannot_create_folder,
@@ -518,6 +649,8 @@ class Extraction : public DecodingWorkers::Runner {
     for (const auto& job : jobs_) {
       if (!job->placed && !job->temporary.empty()) fs_.remove_file(job->temporary);
     }
+    // Windows removes no folder that is held.
+    fs_.release_folders();
     // Folders that hold files put in place before the failure are not empty and stay.
     for (auto it = created_folders_.rbegin(); it != created_folders_.rend(); ++it) fs_.remove_empty_folder(*it);
   }
@@ -530,6 +663,8 @@ class Extraction : public DecodingWorkers::Runner {
   std::vector<std::uint8_t> local_;  // name and extra field of the local header in hand
   std::unordered_set<std::string> taken_names_;  // read-only once the files are extracted
   std::unordered_set<std::string> known_folders_;
+  // What phase one found on the disk for each folder it looked at.
+  std::unordered_map<std::string, NodeKind> disk_folders_;
   std::vector<std::string> created_folders_;
   // One per file, in archive order, from the moment its data is reached.
   std::vector<std::unique_ptr<Job>> jobs_;
@@ -576,7 +711,17 @@ Outcome extract_archive(std::string_view archive_path, std::string_view target_f
     return failure(FailureKind::write_failed, Reason::cannot_create_folder, {}, "no target folder");
   }
   Extraction extraction(archive_path, target_folder, fs, observer, options);
-  return extraction.run();
+  try {
+    return extraction.run();
+  } catch (...) {
+    // The index and the buffers are gone with the stack by now, so the clean-up has room.
+    Outcome o = failure_of_exception(std::current_exception(), {});
+    try {
+      extraction.abandon();
+    } catch (...) {
+    }
+    return o;
+  }
 }
 
 }  // namespace zeq::zip

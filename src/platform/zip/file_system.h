@@ -28,6 +28,10 @@ enum class FsStatus {
   failed,
 };
 
+// What a name on the disk is, seen without following it: a link is a symbolic link or, on
+// Windows, any reparse point (a junction among them); folder_link one that stands for a folder.
+enum class NodeKind { missing, file, folder, file_link, folder_link };
+
 struct FsResult {
   FsStatus status = FsStatus::ok;
   std::string detail;  // the system's words when not ok
@@ -70,6 +74,15 @@ class FileSystem {
   // Any kind of file system object.
   virtual bool exists(const std::string& path) = 0;
   virtual bool is_folder(const std::string& path) = 0;
+  virtual NodeKind kind_of(const std::string& path) = 0;
+  // Keeps the folder at `path`, checked to be a plain folder (not a link), as it is until
+  // release_folders(), as far as the system allows: POSIX makes, renames and removes the files
+  // directly in a held folder relative to it, wherever its name may point meanwhile; Windows holds
+  // it open without sharing deletion, so that it cannot be renamed or removed and something else
+  // put under its name. failed when it is not a plain folder (any more); a plain folder that
+  // cannot be held is used as it was checked.
+  virtual FsResult hold_folder(const std::string& path) = 0;
+  virtual void release_folders() = 0;
   // One level: ok when made, exists when already a folder, failed when a file holds the name.
   virtual FsResult create_folder(const std::string& path) = 0;
   // Creates a file that did not exist (exists when the name is taken).

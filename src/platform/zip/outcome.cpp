@@ -45,15 +45,27 @@ constexpr ReasonText reason_names[] = {
     {Reason::control_character, "control_character"},
     {Reason::bad_name_encoding, "bad_name_encoding"},
     {Reason::symbolic_link, "symbolic_link"},
+    {Reason::name_too_long, "name_too_long"},
+    {Reason::short_name_alias, "short_name_alias"},
+    {Reason::patched_data, "patched_data"},
     {Reason::encrypted, "encrypted"},
     {Reason::unknown_method, "unknown_method"},
+    {Reason::link_on_the_way, "link_on_the_way"},
+    {Reason::file_where_folder_goes, "file_where_folder_goes"},
+    {Reason::folder_where_file_goes, "folder_where_file_goes"},
     {Reason::not_enough_space, "not_enough_space"},
     {Reason::no_space_left, "no_space_left"},
     {Reason::in_use, "in_use"},
     {Reason::cannot_create_folder, "cannot_create_folder"},
     {Reason::cannot_write, "cannot_write"},
     {Reason::cannot_replace, "cannot_replace"},
+    {Reason::out_of_memory, "out_of_memory"},
+    {Reason::internal_error, "internal_error"},
 };
+
+// Longer names are cut in messages: a message box shows a few lines, not 64 KB of a name.
+constexpr std::size_t readable_length = 120;
+constexpr std::size_t readable_end = 50;
 
 // What is wrong with a damaged archive; "{}" stands for the entry's name.
 std::string damage_phrase(Reason reason) {
@@ -93,6 +105,10 @@ std::string refusal_phrase(Reason reason) {
     case Reason::control_character: return std::string("contém um carácter de controlo"_w);
     case Reason::bad_name_encoding: return std::string("tem um nome com codificação inválida"_w);
     case Reason::symbolic_link: return std::string("é uma ligação simbólica"_w);
+    case Reason::name_too_long: return std::string("tem um nome demasiado comprido para o Windows"_w);
+    case Reason::short_name_alias:
+      return std::string("tem a forma de um nome curto do Windows (como CONFIG~1.INI), que pode designar outro ficheiro"_w);
+    case Reason::patched_data: return std::string("contém dados de correcção (patch), que não são suportados"_w);
     case Reason::encrypted: return std::string("está cifrada"_w);
     case Reason::unknown_method: return std::string("usa um método de compressão não suportado"_w);
     default: return std::string("não pode ser extraída"_w);
@@ -108,7 +124,7 @@ std::string join(const Pieces&... pieces) {
   return out;
 }
 
-std::string quoted(std::string_view utf8) { return join("«"_w, to_windows1252_lossy(utf8), "»"_w); }
+std::string quoted(std::string_view utf8) { return join("«"_w, to_windows1252_lossy(readable_name(utf8)), "»"_w); }
 
 // An entry's name as Windows users write paths: with backslashes.
 std::string quoted_entry(std::string_view utf8) {
@@ -146,6 +162,8 @@ std::string_view kind_name(FailureKind kind) {
     case FailureKind::entry_refused: return "entry refused";
     case FailureKind::file_in_use: return "file in use";
     case FailureKind::write_failed: return "write failed";
+    case FailureKind::target_refused: return "target refused";
+    case FailureKind::extraction_failed: return "extraction failed";
   }
   return "unknown";
 }
@@ -155,6 +173,21 @@ std::string_view reason_name(Reason reason) {
     if (r.reason == reason) return r.name;
   }
   return "unknown";
+}
+
+std::string readable_name(std::string_view utf8) {
+  auto starts_character = [&](std::size_t i) { return (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80; };
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) characters += starts_character(i);
+  if (characters <= readable_length) return std::string(utf8);
+  // The first characters, "…" and the last ones: readable_length characters in all.
+  std::size_t head_end = 0;
+  for (std::size_t kept = 0; head_end < utf8.size(); ++head_end) {
+    if (starts_character(head_end) && kept++ == readable_length - readable_end - 1) break;
+  }
+  std::size_t tail_start = utf8.size();
+  for (std::size_t kept = 0; kept < readable_end;) kept += starts_character(--tail_start);
+  return join(utf8.substr(0, head_end), "\xE2\x80\xA6", utf8.substr(tail_start));
 }
 
 std::string to_windows1252_lossy(std::string_view utf8) {
@@ -208,6 +241,24 @@ std::string failure_message(const Outcome& outcome, std::string_view archive_pat
       return join("O ficheiro "_w, entry,
                   " está a ser usado por outro programa e não pôde ser substituído. O arquivo "_w, archive,
                   " não foi extraído por completo."_w);
+    case FailureKind::target_refused:
+      switch (outcome.reason) {
+        case Reason::link_on_the_way:
+          return join("A pasta "_w, entry,
+                      " é uma ligação para outro local (ligação simbólica ou junção): o arquivo "_w, archive,
+                      " não foi extraído, para que nada seja escrito fora da pasta de destino."_w);
+        case Reason::file_where_folder_goes:
+          return join("O arquivo "_w, archive, " não foi extraído: tem uma pasta "_w, entry,
+                      " onde já existe um ficheiro com esse nome."_w);
+        default:
+          return join("O arquivo "_w, archive, " não foi extraído: tem um ficheiro "_w, entry,
+                      " onde já existe uma pasta com esse nome."_w);
+      }
+    case FailureKind::extraction_failed:
+      if (outcome.reason == Reason::out_of_memory) {
+        return join("Não há memória suficiente para extrair o arquivo "_w, archive, ".");
+      }
+      return join("Ocorreu um erro inesperado ao extrair o arquivo "_w, archive, ".");
     case FailureKind::write_failed:
       switch (outcome.reason) {
         case Reason::cannot_create_folder:

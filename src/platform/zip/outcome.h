@@ -16,6 +16,11 @@ enum class FailureKind {
   entry_refused,
   file_in_use,
   write_failed,
+  // The target folder holds what the archive cannot safely be extracted over: a link on the way,
+  // a file where the archive has a folder or the other way round.
+  target_refused,
+  // Out of memory, or a failure the extractor has no words of its own for.
+  extraction_failed,
 };
 
 enum class Reason {
@@ -51,8 +56,15 @@ enum class Reason {
   control_character,
   bad_name_encoding,
   symbolic_link,
+  name_too_long,
+  short_name_alias,
+  patched_data,
   encrypted,
   unknown_method,
+  // The target folder: what is already on the disk.
+  link_on_the_way,
+  file_where_folder_goes,
+  folder_where_file_goes,
   // The disk.
   not_enough_space,
   no_space_left,
@@ -61,6 +73,9 @@ enum class Reason {
   cannot_create_folder,
   cannot_write,
   cannot_replace,
+  // Not enough memory for the archive's index.
+  out_of_memory,
+  internal_error,
 };
 
 struct Outcome {
@@ -85,6 +100,10 @@ std::string_view reason_name(Reason reason);
 // The Portuguese message for a failed outcome, in Windows-1252, naming the archive (given in
 // UTF-8) and the reason. Characters Windows-1252 cannot show come out as '?'.
 std::string failure_message(const Outcome& outcome, std::string_view archive_path);
+
+// A name cut to what a message can show: the beginning and the end of a long one, with "…"
+// between them.
+std::string readable_name(std::string_view utf8);
 
 // UTF-8 to Windows-1252 for display: malformed bytes and missing characters become '?'.
 std::string to_windows1252_lossy(std::string_view utf8);

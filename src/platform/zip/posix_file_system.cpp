@@ -11,6 +11,8 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/zip/file_system.h"
 
@@ -132,16 +134,27 @@ class PosixWritableFile : public WritableFile {
   int fd_;
 };
 
+// The folder a path is in and its last name: "/a/b/c" gives "/a/b" and "c".
+std::pair<std::string, std::string> split_last(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), path};
+  return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
 class PosixFileSystem : public FileSystem {
  public:
+  ~PosixFileSystem() override { release_folders(); }
+
   FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: opening a FIFO for reading would wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return from_errno(errno, path);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return {FsStatus::failed, path + ": not a regular file"};
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     file = std::make_unique<PosixReadableFile>(fd, static_cast<std::uint64_t>(st.st_size));
     return {};
@@ -157,35 +170,82 @@ class PosixFileSystem : public FileSystem {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
+  NodeKind kind_of(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return NodeKind::missing;
+    if (S_ISLNK(st.st_mode)) return NodeKind::file_link;  // rename replaces the link itself
+    return S_ISDIR(st.st_mode) ? NodeKind::folder : NodeKind::file;
+  }
+
+  FsResult hold_folder(const std::string& path) override {
+    auto [parent, name] = split_last(path);
+    int parent_fd = held(parent);
+    int fd = parent_fd >= 0 && !name.empty()
+                 ? ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      int error = errno;
+      if (error == ELOOP || error == ENOTDIR) return {FsStatus::failed, path + ": not a plain folder"};
+      return from_errno(error, path);
+    }
+    std::lock_guard<std::mutex> lock(holding_);
+    auto [it, added] = held_.try_emplace(path, fd);
+    if (!added) ::close(fd);
+    return {};
+  }
+
+  void release_folders() override {
+    std::lock_guard<std::mutex> lock(holding_);
+    for (auto& [path, fd] : held_) ::close(fd);
+    held_.clear();
+  }
+
   FsResult create_folder(const std::string& path) override {
-    if (::mkdir(path.c_str(), 0777) == 0) return {};
+    auto [parent, name] = split_last(path);
+    int parent_fd = held(parent);
+    int made = parent_fd >= 0 ? ::mkdirat(parent_fd, name.c_str(), 0777) : ::mkdir(path.c_str(), 0777);
+    if (made == 0) return {};
     int error = errno;
     if (error == EEXIST) {
-      if (is_folder(path)) return {FsStatus::exists, {}};
+      if (kind_of(path) == NodeKind::folder) return {FsStatus::exists, {}};
       return {FsStatus::failed, path + ": a file holds the name"};
     }
     return from_errno(error, path);
   }
 
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    auto [parent, name] = split_last(path);
+    int parent_fd = held(parent);
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+    int fd = parent_fd >= 0 ? ::openat(parent_fd, name.c_str(), flags, 0666) : ::open(path.c_str(), flags, 0666);
     if (fd < 0) return from_errno(errno, path);
     file = std::make_unique<PosixWritableFile>(fd);
     return {};
   }
 
   FsResult rename_over(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return from_errno(errno, to);
+    auto [from_parent, from_name] = split_last(from);
+    auto [to_parent, to_name] = split_last(to);
+    int from_fd = held(from_parent), to_fd = held(to_parent);
+    int moved = from_fd >= 0 && to_fd >= 0 ? ::renameat(from_fd, from_name.c_str(), to_fd, to_name.c_str())
+                                           : ::rename(from.c_str(), to.c_str());
+    if (moved != 0) return from_errno(errno, to);
     return {};
   }
 
   FsResult remove_file(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) return from_errno(errno, path);
+    auto [parent, name] = split_last(path);
+    int parent_fd = held(parent);
+    int removed = parent_fd >= 0 ? ::unlinkat(parent_fd, name.c_str(), 0) : ::unlink(path.c_str());
+    if (removed != 0) return from_errno(errno, path);
     return {};
   }
 
   FsResult remove_empty_folder(const std::string& path) override {
-    if (::rmdir(path.c_str()) != 0) return from_errno(errno, path);
+    auto [parent, name] = split_last(path);
+    int parent_fd = held(parent);
+    int removed = parent_fd >= 0 ? ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) : ::rmdir(path.c_str());
+    if (removed != 0) return from_errno(errno, path);
     return {};
   }
 
@@ -204,6 +264,17 @@ class PosixFileSystem : public FileSystem {
       at = parent;
     }
   }
+
+ private:
+  // The descriptor of a held folder, or -1.
+  int held(const std::string& path) {
+    std::lock_guard<std::mutex> lock(holding_);
+    auto found = held_.find(path);
+    return found == held_.end() ? -1 : found->second;
+  }
+
+  std::mutex holding_;
+  std::unordered_map<std::string, int> held_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/zip/file_system.h"
 
@@ -169,10 +170,19 @@ class Win32WritableFile : public WritableFile {
 
 class Win32FileSystem : public FileSystem {
  public:
+  ~Win32FileSystem() override { release_folders(); }
+
   FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
     HANDLE handle = CreateFileW(windows_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
+    // A pipe or a device would be read without end; a drive opened whole is no file either.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      CloseHandle(handle);
+      return {FsStatus::failed, path + ": not a regular file"};
+    }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle, &size)) {
       FsResult r = from_error(GetLastError(), path);
@@ -190,6 +200,40 @@ class Win32FileSystem : public FileSystem {
   bool is_folder(const std::string& path) override {
     DWORD attributes = GetFileAttributesW(windows_path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  NodeKind kind_of(const std::string& path) override {
+    DWORD attributes = GetFileAttributesW(windows_path(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return NodeKind::missing;
+    bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return folder ? NodeKind::folder_link : NodeKind::file_link;
+    return folder ? NodeKind::folder : NodeKind::file;
+  }
+
+  // Opened without following a reparse point and without sharing deletion, so that it cannot be
+  // renamed or removed (and another folder or a junction put under its name) while it is held,
+  // then checked again by its name. Writes stay shared: other programs may have the folder open
+  // (a drive's root always is), and a folder with something in it cannot be made a junction.
+  // A folder that cannot be held (another program holds it so) was still checked: it is used.
+  FsResult hold_folder(const std::string& path) override {
+    std::wstring name = windows_path(path);
+    if (kind_of(path) != NodeKind::folder) return {FsStatus::failed, path + ": not a plain folder"};
+    HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || kind_of(path) != NodeKind::folder) {
+      CloseHandle(handle);
+      return {FsStatus::failed, path + ": not a plain folder"};
+    }
+    held_.push_back(handle);
+    return {};
+  }
+
+  void release_folders() override {
+    for (HANDLE handle : held_) CloseHandle(handle);
+    held_.clear();
   }
 
   FsResult create_folder(const std::string& path) override {
@@ -224,7 +268,9 @@ class Win32FileSystem : public FileSystem {
       error = GetLastError();
       SetFileAttributesW(target.c_str(), attributes);
     }
-    return from_error(error, to, true);
+    // Denied on a folder, or where no file is, means no right to write there: no program to close.
+    bool file_there = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return from_error(error, to, file_there);
   }
 
   FsResult remove_file(const std::string& path) override {
@@ -254,6 +300,9 @@ class Win32FileSystem : public FileSystem {
     }
     return std::nullopt;
   }
+
+ private:
+  std::vector<HANDLE> held_;  // the calling thread's alone
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 // is left in) and exits with the module's last return value.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -49,6 +50,9 @@ class TestFileSystem : public FileSystem {
   }
   bool exists(const std::string& path) override { return real_->exists(path); }
   bool is_folder(const std::string& path) override { return real_->is_folder(path); }
+  NodeKind kind_of(const std::string& path) override { return real_->kind_of(path); }
+  FsResult hold_folder(const std::string& path) override { return real_->hold_folder(path); }
+  void release_folders() override { real_->release_folders(); }
   FsResult create_folder(const std::string& path) override { return real_->create_folder(path); }
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
     FsResult r = real_->create_new_file(path, file);
@@ -56,8 +60,10 @@ class TestFileSystem : public FileSystem {
     return r;
   }
   FsResult rename_over(const std::string& from, const std::string& to) override {
-    if (!held_.empty() && to.size() >= held_.size() && to.compare(to.size() - held_.size(), held_.size(), held_) == 0) {
-      held_.clear();
+    // The extraction's workers put files in place side by side: only one of them may take the
+    // one answer "in use".
+    if (!held_.empty() && to.size() >= held_.size() &&
+        to.compare(to.size() - held_.size(), held_.size(), held_) == 0 && !held_answered_.exchange(true)) {
       return {FsStatus::in_use, "held by the test"};
     }
     return real_->rename_over(from, to);
@@ -69,7 +75,8 @@ class TestFileSystem : public FileSystem {
  private:
   std::unique_ptr<FileSystem> real_;
   DWORD delay_;
-  std::string held_;
+  const std::string held_;
+  std::atomic<bool> held_answered_{false};
 };
 
 std::string utf8(const wchar_t* text) {

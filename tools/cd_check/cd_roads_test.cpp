@@ -1,0 +1,112 @@
+#include "cd_roads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace zeq::cd_check {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::vector<Road>& roads() {
+  static const std::vector<Road> all = installer_roads();
+  return all;
+}
+
+const Road& road(std::string_view name) {
+  auto found = std::find_if(roads().begin(), roads().end(), [&](const Road& r) { return r.name == name; });
+  if (found == roads().end()) throw std::runtime_error("no road " + std::string(name));
+  return *found;
+}
+
+Names of_kind(const Road& r, ReadKind kind) {
+  Names names;
+  for (const CdRead& read : r.reads) {
+    if (read.kind == kind) names.push_back(read.path);
+  }
+  return names;
+}
+
+std::set<std::string> bitmaps(const Road& r) {
+  Names names = of_kind(r, ReadKind::bitmap);
+  return {names.begin(), names.end()};
+}
+
+TEST(CdRoads, EveryComponentCountryAndRuntimeOfTheWizardAndEachUpdateFromTheList) {
+  Names names;
+  for (const Road& r : roads()) names.push_back(r.name);
+  Names expected;
+  for (std::string component : {"pos", "apl"}) {
+    for (std::string country : {"portugal", "angola", "mocambiq", "guine"}) {
+      for (std::string runtime : {"mf", "rm"}) {
+        expected.push_back(component + " " + country + " " + runtime);
+        expected.push_back("update " + component + " " + country + " " + runtime);
+      }
+    }
+  }
+  expected.push_back("run mf");
+  expected.push_back("run rm");
+  EXPECT_EQ(names, expected);
+}
+
+// The typical road: a new point of sale for Portugal with the runtime mf, from a fresh machine.
+TEST(CdRoads, TheTypicalRoadReadsWhatTheInstallerReadsInItsOrder) {
+  const Road& typical = road("pos portugal mf");
+  EXPECT_EQ(of_kind(typical, ReadKind::file),
+            (Names{"autorun\\bin\\setup.exe", "autorun\\bin\\zeqsp2.cfg", "autorun\\bin\\zeqhjx.cfg",
+                   "autorun\\bin\\comdlg32.ocx", "autorun\\bin\\mvzipunz.ocx", "autorun\\bin\\msvbvm50.dll",
+                   "utils\\unzip.exe", "portugal\\mf\\640\\ZEQROT.TXT", "portugal\\mf\\640\\pos06400.doc",
+                   "portugal\\mf\\640\\emp06400.doc"}));
+  EXPECT_EQ(of_kind(typical, ReadKind::archive),
+            (Names{"runtimes\\zeqexemf.ex@", "runtimes\\zeqexemf.co@", "portugal\\mf\\640\\pos640_1.in@",
+                   "portugal\\mf\\640\\zeq640_2.in@", "portugal\\mf\\640\\zeq640_3.in@",
+                   "portugal\\mf\\640\\emp06400.in@", "portugal\\mf\\640\\pos06400.i1@",
+                   "portugal\\mf\\640\\fac06400.i1@", "portugal\\mf\\640\\fac06400.i2@",
+                   "portugal\\mf\\640\\fac06400.i3@"}));
+  // Every picture of the main window and of the wizard's windows, beside the toolkit's configuration.
+  std::set<std::string> expected;
+  for (std::string name : {"CD_ACTU", "CD_RM", "CD_POR", "PEQVER2", "PEQSAI3", "PEQOK", "PEQCAN", "CD_LOGO",
+                           "CD_INST", "CDOPC_PO", "CDOPC_AP", "CDOPC_RU", "CD_SAIR", "CD_LOCA", "CD_ANG",
+                           "CD_MOC", "CD_GUI", "CD_VR64X", "CD_LING", "CD_MF"}) {
+    expected.insert("autorun\\bin\\" + name + ".bmp");
+  }
+  EXPECT_EQ(bitmaps(typical), expected);
+}
+
+// The application of Moçambique with rm: four archives of type co@, the application's document.
+TEST(CdRoads, TheApplicationWithRmReadsItsFourArchivesAndItsDocuments) {
+  const Road& r = road("apl mocambiq rm");
+  EXPECT_EQ(of_kind(r, ReadKind::archive),
+            (Names{"runtimes\\zeqexerm.co@", "mocambiq\\rm\\640\\zeq640_1.co@", "mocambiq\\rm\\640\\zeq640_2.co@",
+                   "mocambiq\\rm\\640\\zeq640_3.co@", "mocambiq\\rm\\640\\emp06402.co@"}));
+  Names files = of_kind(r, ReadKind::file);
+  EXPECT_EQ(Names(files.end() - 3, files.end()),
+            (Names{"mocambiq\\rm\\640\\ZEQROT.TXT", "mocambiq\\rm\\640\\zeq640.doc", "mocambiq\\rm\\640\\emp06402.doc"}));
+}
+
+TEST(CdRoads, TheRuntimeAloneReadsNoEdition) {
+  const Road& r = road("run rm");
+  EXPECT_EQ(of_kind(r, ReadKind::archive), Names{"runtimes\\zeqexerm.co@"});
+  EXPECT_EQ(of_kind(r, ReadKind::file).back(), "utils\\unzip.exe");
+  EXPECT_TRUE(bitmaps(r).count("autorun\\bin\\CDOPC_RU.bmp"));
+}
+
+// Taken over from the versions list, an installation reads the same CD files again, and the
+// list's own pictures, which it names in lower case.
+TEST(CdRoads, AnUpdateReadsWhatItsInstallationReadAndTheListsPictures) {
+  for (std::string choices : {"pos guine mf", "apl angola rm"}) {
+    const Road& installed = road(choices);
+    const Road& update = road("update " + choices);
+    EXPECT_EQ(of_kind(update, ReadKind::archive), of_kind(installed, ReadKind::archive)) << choices;
+    EXPECT_EQ(of_kind(update, ReadKind::file), of_kind(installed, ReadKind::file)) << choices;
+  }
+  std::set<std::string> list = bitmaps(road("update apl angola rm"));
+  EXPECT_TRUE(list.count("autorun\\bin\\cd_rm.bmp"));
+  EXPECT_TRUE(list.count("autorun\\bin\\cd_ang.bmp"));
+  EXPECT_FALSE(list.count("autorun\\bin\\CDOPC_RU.bmp"));  // the wizard's windows never open
+}
+
+}  // namespace
+}  // namespace zeq::cd_check

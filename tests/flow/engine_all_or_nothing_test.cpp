@@ -53,11 +53,11 @@ struct Release {
                                "pos06400.i1@", "fac06400.i1@", "fac06400.i2@", "fac06400.i3@"};
     for (int i = 0; i < 8; ++i) {
       const std::string n = std::to_string(i + 1);
-      ArchiveFiles files = {{"prog" + n + ".int", "program " + n + " " + tag}};
-      if (i == 0) files.push_back({"ZEQPOS.INT", "pos " + tag});
-      if (i == 2) files.push_back({"dados\\tabela" + n + ".dat", "table " + n + " " + tag});
-      if (i == 5) files.push_back({"prog1.int", "program 1 again " + tag});  // a later archive replaces
-      archives["portugal\\mf\\640\\" + std::string(component[i])] = files;
+      ArchiveFiles held = {{"prog" + n + ".int", "program " + n + " " + tag}};
+      if (i == 0) held.push_back({"ZEQPOS.INT", "pos " + tag});
+      if (i == 2) held.push_back({"dados\\tabela" + n + ".dat", "table " + n + " " + tag});
+      if (i == 5) held.push_back({"prog1.int", "program 1 again " + tag});  // a later archive replaces
+      archives["portugal\\mf\\640\\" + std::string(component[i])] = held;
     }
     for (const char* name : {"autorun\\bin\\setup.exe", "autorun\\bin\\comdlg32.ocx", "autorun\\bin\\mvzipunz.ocx",
                              "autorun\\bin\\msvbvm50.dll", "utils\\unzip.exe", "portugal\\mf\\640\\ZEQROT.TXT",
@@ -325,7 +325,7 @@ TEST_P(AllOrNothing, ADamagedFifthArchiveLeavesTheDiskAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, AllOrNothing, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param == 0 ? "NewInstallation" : "Update"; });
+                         [](const auto& road_case) { return road_case.param == 0 ? "NewInstallation" : "Update"; });
 
 TEST(AllOrNothingRecovery, TheNextStartSaysWhatItPutBackBeforeItsFirstWindow) {
   Release cd("release 2");

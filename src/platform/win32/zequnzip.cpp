@@ -127,7 +127,8 @@ std::int32_t Unzip::call(UnzipRequest& request) {
     } catch (...) {
     }
     try {
-      show_failure(installer_window(), outcome, cp1252::to_utf8(trim_blanks(request.archive_path())));
+      show_failure(installer_window(), outcome, cp1252::to_utf8(trim_blanks(request.archive_path())),
+                   keeping_ ? keeping_->keeper() : nullptr);
     } catch (...) {
     }
     request.set_action("ERR");

@@ -26,6 +26,9 @@ class KeepingFileSystem : public FileSystem {
   }
   bool exists(const std::string& path) override { return inner_.exists(path); }
   bool is_folder(const std::string& path) override { return inner_.is_folder(path); }
+  NodeKind kind_of(const std::string& path) override { return inner_.kind_of(path); }
+  FsResult hold_folder(const std::string& path) override { return inner_.hold_folder(path); }
+  void release_folders() override { inner_.release_folders(); }
   FsResult create_folder(const std::string& path) override;
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override;
   FsResult rename_over(const std::string& from, const std::string& to) override;

@@ -340,6 +340,14 @@ void check_record_files(const std::string& work) {
     check(text(file->read(record)) == "10", "a short last record: 10");
   }
   file.reset();
+  file = files.open(name, zeq::OpenMode::extend, status);
+  if (file) {
+    check(text(file->write(record_of('n', "next"))) == "00", "write after a short last record");
+    check(text(file->write(record_of('m', "more"))) == "00", "write another after it");
+  }
+  file.reset();
+  check(read_file(path) == text(record_of('a', "whole")) + text(record_of('n', "next")) + text(record_of('m', "more")),
+        "extend writes over a short last record, from the end of the last whole one");
 
   // (Whether a read-only file refuses writing is the file system's answer, and under Wine run by
   // root it does not; only the reading is the layer's.)

@@ -174,26 +174,7 @@ bool InstallUnits::note(JournalRecord record, bool on_disk) {
     }
     // Whoever writes next takes every record queued by then, its own and the others'.
     std::lock_guard<SpinLock> writing(writing_);
-    std::string batch;
-    std::uint64_t last = 0;
-    {
-      std::lock_guard<SpinLock> lock(mutex_);
-      if (broken_) return false;
-      if ((on_disk ? on_disk_ : handed_) >= mine) return true;
-      batch.swap(pending_);
-      last = queued_;
-    }
-    const bool written = on_disk ? os_.append_durably(journal_name, batch) : os_.append(journal_name, batch);
-    std::lock_guard<SpinLock> lock(mutex_);
-    if (!written) {
-      // Neither this write's records nor those queued behind it were acted on.
-      broken_ = true;
-      records_.resize(static_cast<std::size_t>(handed_));
-      pending_.clear();
-      return false;
-    }
-    handed_ = last;
-    if (on_disk) on_disk_ = last;
+    if (!write_queued(on_disk)) return false;
   }
 }
 
@@ -205,6 +186,11 @@ bool InstallUnits::flush() {
     if (on_disk_ == queued_) return true;
   }
   std::lock_guard<SpinLock> writing(writing_);
+  return write_queued(true);
+}
+
+// Called with writing_ held: writes every record queued so far in one append.
+bool InstallUnits::write_queued(bool on_disk) {
   std::string batch;
   std::uint64_t last = 0;
   {
@@ -212,15 +198,17 @@ bool InstallUnits::flush() {
     batch.swap(pending_);
     last = queued_;
   }
-  const bool written = os_.append_durably(journal_name, batch);
+  const bool written = on_disk ? os_.append_durably(journal_name, batch) : os_.append(journal_name, batch);
   std::lock_guard<SpinLock> lock(mutex_);
   if (!written) {
+    // Neither this write's records nor those queued behind it were acted on.
     broken_ = true;
     records_.resize(static_cast<std::size_t>(handed_));
     pending_.clear();
     return false;
   }
-  handed_ = on_disk_ = last;
+  handed_ = last;
+  if (on_disk) on_disk_ = last;
   return true;
 }
 

@@ -96,6 +96,7 @@ class InstallUnits : public FileKeeper {
 
  private:
   bool note(JournalRecord record, bool on_disk = true);
+  bool write_queued(bool on_disk);
 
   OperatingSystem& os_;
   // The extractor's workers note their files from their threads. A spin lock: the logic builds

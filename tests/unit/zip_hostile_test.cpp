@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 
+#include "platform/zip/archive_index.h"
 #include "platform/zip/extraction.h"
 #include "support/zip_builder.h"
 
@@ -410,6 +411,27 @@ std::vector<HostileCase> hostile_cases() {
                  });
                },
                K::archive_damaged, R::bad_central_directory, "x.txt"});
+  // More than the index of one archive takes, by the number of entries or by the length of the
+  // names, refused before anything is written.
+  c.push_back({"more entries than the index takes",
+               [](const fs::path&) {
+                 ZipBuilder b;
+                 b.file("good.txt", good_data);
+                 for (int i = 0; i < 22000; ++i) b.file("f" + std::to_string(i), "");
+                 return b.build();
+               },
+               K::archive_too_large, R::index_too_large, ""});
+  c.push_back({"longer names in all than the index takes",
+               [](const fs::path&) {
+                 // 110 paths of 30 000 characters: 3.3 MB of names, each held three times.
+                 std::string folders;
+                 while (folders.size() < 30000) folders += std::string(99, 'd') + "/";
+                 ZipBuilder b;
+                 b.file("good.txt", good_data);
+                 for (int i = 0; i < 110; ++i) b.file(folders + std::to_string(i), "");
+                 return b.build();
+               },
+               K::archive_too_large, R::index_too_large, ""});
   c.push_back({"archive spread over volumes",
                [](const fs::path&) {
                  return patched(with_good(entry("x.txt", "x")), [](std::string& b, const ZipLayout& l) { put16(b, l.end_offset + 4, 1); });
@@ -583,6 +605,23 @@ TEST_P(ZipHostile, TheTargetItselfMayBeALink) {
   write_bytes(archive(), ZipBuilder().file("sub/good.txt", good_data).build());
   ASSERT_TRUE(extract().ok());
   EXPECT_EQ(read_bytes(elsewhere / "sub" / "good.txt"), good_data);
+}
+
+// The largest index taken is read whole and extracted: as many files as the limit allows.
+TEST_P(ZipHostile, AnIndexWithinTheLimitIsExtracted) {
+  const std::string name_form = "pasta/ficheiro-00000.txt";
+  const std::uint64_t files = most_index_weight / (entry_weight + 3 * name_form.size()) - 2;
+  ZipBuilder b;
+  b.file("pasta/", "");
+  for (std::uint64_t i = 0; i < files; ++i) {
+    std::string number = std::to_string(i);
+    b.file("pasta/ficheiro-" + std::string(5 - number.size(), '0') + number + ".txt", "");
+  }
+  write_bytes(archive(), b.build());
+  Outcome outcome = extract();
+  ASSERT_TRUE(outcome.ok()) << reason_name(outcome.reason);
+  EXPECT_EQ(static_cast<std::uint64_t>(std::distance(fs::directory_iterator(target() / "pasta"), fs::directory_iterator())),
+            files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ZipHostile, ::testing::Values(1u, 4u, 8u));

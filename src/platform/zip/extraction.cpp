@@ -86,6 +86,13 @@ Outcome failure_of_exception(std::exception_ptr thrown, const std::string& entry
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
+// "~zeq", digits and ".tmp" in its last component, in any case.
+bool has_temporary_form(std::string_view relative) {
+  std::string last = folded_name(relative.substr(relative.rfind('/') + 1));
+  if (last.size() <= 8 || !last.starts_with("~ZEQ") || !last.ends_with(".TMP")) return false;
+  return std::all_of(last.begin() + 4, last.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The folder above a path ("" when there is none): "C:\Zeq\x" gives "C:\Zeq", "C:\Zeq" gives
 // "C:\", "/a" gives "/".
 std::string parent_of(std::string_view path) {
@@ -211,7 +218,10 @@ class Extraction : public DecodingWorkers::Runner {
       fs_.release_folders();
       return o;
     }
-    for (const Entry& entry : index.entries) taken_names_.insert(folded_name(entry.relative));
+    // Only a name of a temporary's form can meet one of ours.
+    for (const Entry& entry : index.entries) {
+      if (has_temporary_form(entry.relative)) taken_names_.insert(folded_name(entry.relative));
+    }
     jobs_.reserve(files);
     Outcome o = extract_all(*file, index, decoding_threads(options_, files, data_bytes));
     if (o.ok()) o = put_in_place();
@@ -262,7 +272,7 @@ class Extraction : public DecodingWorkers::Runner {
         o = write_failure(output.error(), entry.name);
       } else {
         // A time that cannot be set leaves the time of extraction; not worth failing for.
-        if (entry.time) file->set_time(*entry.time);
+        if (auto time = entry.time()) file->set_time(*time);
         FsResult closed = file->close();
         if (!closed.ok()) o = write_failure(closed, entry.name);
       }
@@ -496,8 +506,8 @@ class Extraction : public DecodingWorkers::Runner {
       if (job->read_failed) {
         return failure(FailureKind::archive_damaged, Reason::read_failed, job->entry->name, job->read_detail);
       }
-      if (!job->outcome.ok()) return job->outcome;
-      if (!job->descriptor_outcome.ok()) return job->descriptor_outcome;
+      if (!job->outcome.ok()) return job->outcome.get();
+      if (!job->descriptor_outcome.ok()) return job->descriptor_outcome.get();
     }
     if (reader_failure) return reader_failure->second;
     return {};
@@ -526,7 +536,7 @@ class Extraction : public DecodingWorkers::Runner {
 
     std::string_view local_name(reinterpret_cast<const char*>(local_.data()), name_length);
     bool descriptor = (entry.flags & flag_data_descriptor) != 0;
-    if (local_name != entry.raw_name || method != entry.method ||
+    if (!entry.raw_name_is(local_name) || method != entry.method ||
         (flags & (flag_encrypted | flag_data_descriptor)) != (entry.flags & (flag_encrypted | flag_data_descriptor))) {
       return damaged(Reason::local_header_mismatch);
     }

@@ -204,6 +204,25 @@ std::vector<HostileCase> hostile_cases() {
   c.push_back({"local header with another name",
                [](const fs::path&) { return with_good(entry("named.txt", "x", [](ZipEntry& e) { e.local_name = "other.txt"; })).build(); },
                K::archive_damaged, R::local_header_mismatch, "named.txt", true});
+  // The index keeps a name's bytes apart only where the name cannot tell them: a CP437 name is
+  // compared by its reading, one from the Unicode path field by the bytes kept.
+  c.push_back({"local header with another CP437 name",
+               [](const fs::path&) {
+                 return with_good(entry("Relat\xA2rio.txt", "x", [](ZipEntry& e) { e.local_name = "Relat\xA3rio.txt"; })).build();
+               },
+               K::archive_damaged, R::local_header_mismatch, "Relat\xC3\xB3rio.txt", true});
+  c.push_back({"local header with another name than the one the Unicode path field stands for",
+               [](const fs::path&) {
+                 return with_good(entry("Instala\x87\xC6o.txt", "x", [](ZipEntry& e) {
+                          std::string field = "\x75\x70" + std::string(2, '\0') + "\x01" + std::string(4, '\0');
+                          const std::string utf8 = "Instala\xC3\xA7\xC3\xA3o.txt";
+                          put16(field, 2, static_cast<std::uint16_t>(5 + utf8.size()));
+                          put32(field, 5, testing::crc_of(e.name));
+                          e.extra = field + utf8;
+                          e.local_name = "Instala\x87\xC7o.txt";
+                        })).build();
+               },
+               K::archive_damaged, R::local_header_mismatch, "Instala\xC3\xA7\xC3\xA3o.txt", true});
   c.push_back({"local header with another method",
                [](const fs::path&) {
                  return patched(with_good(entry("method.txt", "abcabc")),

@@ -150,6 +150,14 @@ std::vector<HostileCase> hostile_cases() {
                  return with_good(entry("bad.txt", good_data, [](ZipEntry& e) { e.declared_crc = testing::crc_of(e.data) ^ 1; })).build();
                },
                K::archive_damaged, R::crc_mismatch, "bad.txt", true});
+  c.push_back({"CRC mismatch deep in folders made for it",
+               [](const fs::path&) {
+                 ZipBuilder b;
+                 b.file("good.txt", good_data).folder("a/").file("a/b/kept.txt", "x");
+                 b.add(entry("a/b/c/d/bad.txt", good_data, [](ZipEntry& e) { e.declared_crc = testing::crc_of(e.data) ^ 1; }));
+                 return b.build();
+               },
+               K::archive_damaged, R::crc_mismatch, "a/b/c/d/bad.txt", true});
   c.push_back({"CRC mismatch, stored",
                [](const fs::path&) {
                  return patched(with_good(entry("bad.txt", "stored bytes", [](ZipEntry& e) { e.method = 0; })),

@@ -85,6 +85,7 @@ def measure(zequnzip, archive, work):
     done = subprocess.run([TIME, "-f", "%M", zequnzip, "--threads", "1", archive, target],
                           capture_output=True, text=True)
     seconds = time.perf_counter() - start
+    subprocess.run(["rm", "-rf", target], check=True)
     lines = done.stderr.strip().splitlines()
     # The driver's second line: "zequnzip: KIND (REASON): ENTRY..."
     outcome = "ok"

@@ -8,7 +8,7 @@ folder to the moment the closing message "Fim da Instalação" is on screen: the
 the eight component archives, the support files, the documents and the configuration batch. The
 runtime archives are extracted before the folder dialog and are not in it. Each run is a fresh
 installation (the install folder and the runtime folder with its registry file removed before
-it); setup.exe chooses its threads, then runs with ZEQ_UNZIP_THREADS=1.
+it); setup.exe chooses its threads (nothing from outside sets their number).
 
 Each of these runs twice: as the end-to-end tests run Wine (Xvfb without a window manager), where
 Wine's X11 driver waits 2 s for a window manager to withdraw each window hidden (the progress
@@ -120,10 +120,10 @@ class FolderWatch:
         return [end - start for start, end in stretches]
 
 
-def timed_installation(wine, cd, threads, check_result):
+def timed_installation(wine, cd, check_result):
     forget_installation(wine)
     road = Road(wine)
-    road.start_from_cd(cd, extra_env={"ZEQ_UNZIP_THREADS": threads} if threads else None)
+    road.start_from_cd(cd)
     dialog = road.wizard_to_folder_dialog()
     road.type_folder_only(dialog, TYPICAL_FOLDER)
     watch = FolderWatch(host_file(wine, TYPICAL_FOLDER))
@@ -155,7 +155,7 @@ def native_times(zequnzip, archives, out, threads):
         start = time.perf_counter()
         for archive in archives:
             command = [str(zequnzip)] + (["--threads", threads] if threads else []) + [str(archive), str(out)]
-            subprocess.run(command, check=True, env=dict(os.environ, ZEQ_UNZIP_THREADS=""))
+            subprocess.run(command, check=True)
         times.append(time.perf_counter() - start)
     shutil.rmtree(out, ignore_errors=True)
     return statistics.median(times)
@@ -178,18 +178,13 @@ def body(wine):
     log(f"the eight component archives: {archive_bytes / MB:.1f} MB, {data_bytes / MB:.1f} MB of files")
 
     results = {"archive_bytes": archive_bytes, "data_bytes": data_bytes, "wine": {}, "native": {}}
-    first = True
-    for threads in ("", "1"):
-        label = "threads chosen" if not threads else f"ZEQ_UNZIP_THREADS={threads}"
-        runs = []
-        for _ in range(ARGS.runs):
-            runs.append(timed_installation(wine, cd, threads, check_result=first))
-            first = False
-        results["wine"][label] = runs
-        seconds = ", ".join(f"{r['seconds']:.2f}" for r in runs)
-        writing = ", ".join(f"{r['writing']:.2f}" for r in runs)
-        log(f"under Wine, {label}: {seconds} s from the folder to the closing message, files written during "
-            f"{writing} s")
+    label = "threads chosen"
+    runs = [timed_installation(wine, cd, check_result=run == 0) for run in range(ARGS.runs)]
+    results["wine"][label] = runs
+    seconds = ", ".join(f"{r['seconds']:.2f}" for r in runs)
+    writing = ", ".join(f"{r['writing']:.2f}" for r in runs)
+    log(f"under Wine, {label}: {seconds} s from the folder to the closing message, files written during "
+        f"{writing} s")
     for threads in ("", "1"):
         label = "threads chosen" if not threads else "--threads 1"
         results["native"][label] = native_times(zequnzip, archives, out / "native-out", threads)
@@ -199,12 +194,11 @@ def body(wine):
     print()
     print(f"eight component archives: {archive_bytes / MB:.1f} MB, {data_bytes / MB:.1f} MB of files")
     print(f"{'':52} {'threads chosen':>15} {'one thread':>11}")
-    runs = [results["wine"][k] for k in ("threads chosen", "ZEQ_UNZIP_THREADS=1")]
     rows = [("installation under Wine, folder to closing message, s", "seconds"),
             ("  of which the archives' files being written, s", "writing")]
     for title, key in rows:
-        values = [statistics.median(r[key] for r in run) for run in runs]
-        print(f"{title:52} {values[0]:15.2f} {values[1]:11.2f}")
+        value = statistics.median(r[key] for r in results["wine"]["threads chosen"])
+        print(f"{title:52} {value:15.2f} {'-':>11}")
     native_row = [results["native"][k] for k in ("threads chosen", "--threads 1")]
     print(f"{'zequnzip natively, the same archives, s':52} {native_row[0]:15.2f} {native_row[1]:11.2f}")
 

@@ -2,7 +2,7 @@
 """Extraction benchmark: zequnzip, unzip -q -o and bsdtar -xf side by side, in one run.
 
 zequnzip is timed twice: as the installer runs it (it chooses its threads) and as "zequnzip x1",
-with ZEQ_UNZIP_THREADS=1 (the calling thread alone), for the one-thread goals.
+with --threads 1 (the calling thread alone), for the one-thread goals.
 
 For each archive set (bench/make_archives.py generates them into build/bench/ when missing):
 one warm-up run of every tool (its output is checked against the archive: every name, size and
@@ -145,8 +145,7 @@ def tools_for(set_name, archive_set, binaries, threads):
     tools = [
         # As the installer runs it (its own choice of threads), and on one thread.
         Tool("zequnzip", lambda archive, out: [zequnzip, archive, out], extracts=True),
-        Tool("zequnzip x1", lambda archive, out: [zequnzip, archive, out], extracts=True,
-             env={"ZEQ_UNZIP_THREADS": "1"}),
+        Tool("zequnzip x1", lambda archive, out: [zequnzip, "--threads", "1", archive, out], extracts=True),
         Tool("unzip -q -o", lambda archive, out: ["unzip", "-q", "-o", archive, "-d", out], extracts=True),
         Tool("bsdtar -xf", lambda archive, out: ["bsdtar", "-xf", archive, "-C", out], extracts=True),
     ]
@@ -180,9 +179,7 @@ def run_once(tool, archive, out, cpus):
     with tempfile.TemporaryFile() as errors:
         preexec = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
         start = time.perf_counter()
-        # The installer's own choice of threads unless the tool sets it.
-        environment = {k: v for k, v in os.environ.items() if k != "ZEQ_UNZIP_THREADS"}
-        environment.update(tool.env)
+        environment = dict(os.environ, **tool.env)
         process = subprocess.Popen(argv, stdout=stdout, stderr=errors, preexec_fn=preexec, env=environment)
         process.wait()
         if tool.fsync:

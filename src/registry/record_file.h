@@ -22,7 +22,7 @@ enum class OpenMode {
   input,         // reading
   input_output,  // reading and rewriting in place
   output,        // writing: creates the file empty (only ever used on a missing file)
-  extend,        // appending at the end
+  extend,        // appending after the last whole record (see write)
 };
 
 class RecordFile {
@@ -31,6 +31,8 @@ class RecordFile {
   virtual FileStatus read(Record& record) = 0;
   // Replaces the record read last.
   virtual FileStatus rewrite(const Record& record) = 0;
+  // In extend mode each record starts at a record boundary: a tail shorter than a record (an
+  // append cut short, which no read returns) is written over, never completed into a record.
   virtual FileStatus write(const Record& record) = 0;
   virtual void close() = 0;
 };

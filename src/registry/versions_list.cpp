@@ -199,18 +199,28 @@ bool leaves_list(std::int16_t key_code) {
 
 // A row shows only the first 40 characters of its folder, which may name another folder: the
 // folder to update is the whole one recorded for the selected row. The toolkit hands back the
-// row's text, so the row is found by it; row 1 and its own place hold the same folder.
+// row's text, so the row is found by it; row 1 and its own place hold the same folder. Rows of
+// one text may hold different folders (two shops whose folders agree in their first 40
+// characters): which of them was chosen cannot be told, and no shop's folder is taken for the
+// other's, so the folder is then the 40 characters the rows show.
 void take_selected_folder(Run& run) {
   const VersionsListItems& list = run.versions;
   std::string_view selected = run.ui.conversation(Panel::psetup).field_data_text();
   std::size_t rows = row_index(list.list_position);
+  const FixedText<69>* found = nullptr;
   for (std::size_t i = 0; i < rows; ++i) {
-    if (list.version_list.view().substr(i * row_width, row_width) == selected) {
-      run.destination_folder.assign(list.row_folders[i].view());
-      return;
+    if (list.version_list.view().substr(i * row_width, row_width) != selected) continue;
+    if (found && found->view() != list.row_folders[i].view()) {
+      found = nullptr;
+      break;
     }
+    found = &list.row_folders[i];
   }
-  run.destination_folder.assign(selected.substr(0, row_folder_width));
+  if (found) {
+    run.destination_folder.assign(found->view());
+  } else {
+    run.destination_folder.assign(selected.substr(0, row_folder_width));
+  }
 }
 
 }  // namespace

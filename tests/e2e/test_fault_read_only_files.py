@@ -3,9 +3,9 @@
 own and an earlier installation's copies of the suite's files and documents, and the folders are
 given it too (Wine keeps it on files only; on Windows the attribute of a folder keeps no file out
 of it either). The typical road ends with the closing message and no other message. The archives'
-files replace the read-only copies whole; the documents, copied over read-only files, are each
-either the earlier file or the CD's, never a mix (Windows refuses the copy, and the installer
-says nothing of it; Wine run by root makes it); the user's files stay as they were, read-only."""
+files replace the read-only copies whole and are not read-only; the documents, copied over
+read-only files, are the CD's, whole, and no longer read-only (copies replace a target whatever
+its attributes, as Explorer's do); the user's files stay as they were, read-only."""
 from zeq_faults import EARLIER_SUITE_FILES, USER_FILES, attributes, check_files, set_read_only, write_files
 from zeq_roads import (TYPICAL_FOLDER, Road, answer_closing_message, archive_entries, check_closing_box,
                        check_registry_line, check_runtime, component_archives, host_file, make_full_cd,
@@ -45,13 +45,17 @@ def body(wine):
         brought.update(archive_entries(edition / archive))
     check_files(target, brought, "the archives' files in c:\\usr\\zeq")
     check_files(target, USER_FILES, "the user's files in c:\\usr\\zeq")
-    shown = attributes(wine, *(windows_name(n) for n in (*USER_FILES, *EARLIER_DOCUMENTS)))
+    shown = attributes(wine, *(windows_name(n) for n in (*USER_FILES, *EARLIER_DOCUMENTS, *EARLIER_SUITE_FILES)))
     check(all("R" in shown[windows_name(n)] for n in USER_FILES), f"the user's files lost their read-only attribute: {shown}")
+    check(not any("R" in shown[windows_name(n)] for n in EARLIER_SUITE_FILES),
+          f"the archives' files that replaced read-only copies are read-only: {shown}")
     for name, old in EARLIER_DOCUMENTS.items():
         data = (target / name).read_bytes()
         new = (edition / name).read_bytes()
         check(data in (old, new), f"{name} is neither the earlier file nor the CD's: {data!r}")
         log(f"{name}: {'the CD' if data == new else 'the earlier'}'s, attributes {shown[windows_name(name)]!r}")
+        check(data == new, f"{name} over a read-only file is still the earlier one")
+        check("R" not in shown[windows_name(name)], f"{name} is still read-only: {shown[windows_name(name)]!r}")
     check((target / "emp06400.doc").read_bytes() == (edition / "emp06400.doc").read_bytes(), "emp06400.doc differs")
     check_registry_line(wine, "mf", registry_record(TYPICAL_FOLDER))
     check_runtime(wine, cd)

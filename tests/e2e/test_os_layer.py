@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The installer's OS services and record files on Wine's file system and command processor,
-through os_layer_check.exe (the same sources as setup.exe); and the end of the run's exit code."""
+through os_layer_check.exe (the same sources as setup.exe), copies from a pressed CD among them;
+and the end of the run's exit code."""
 from zeq_wine import check, log, run_test
 
 
@@ -9,8 +10,13 @@ def body(wine):
     other = wine.folder / "other-drive"
     (other / "zeq-other").mkdir(parents=True)
     wine.map_drive("e", other)
+    cd = wine.folder / "cd"
+    cd.mkdir()
+    (cd / "controlo.ocx").write_bytes(b"controlo do CD\r\n")
+    wine.map_drive("d", cd)  # pressed: read-only
 
-    result = wine.wine(r"C:\zeq-test\os_layer_check.exe", r"C:\zeq-os", r"E:\zeq-other", timeout=120)
+    result = wine.wine(r"C:\zeq-test\os_layer_check.exe", r"C:\zeq-os", r"E:\zeq-other", r"D:\controlo.ocx",
+                       timeout=120)
     report = result.stdout.decode("utf-8", errors="replace")
     (wine.folder / "os_layer_check.txt").write_text(report)
     failed = [line for line in report.splitlines() if line.startswith("FAIL")]

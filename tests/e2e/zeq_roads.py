@@ -101,8 +101,9 @@ def cd_parts_dir():
     return windows_build_dir() / "cd-parts"
 
 
-def make_full_cd(wine, folder=None, damage=None):
-    """The full sample CD (every edition, runtime archives, stand-ins) in the test's folder."""
+def make_full_cd(wine, folder=None, damage=None, newer=False):
+    """The full sample CD (every edition, runtime archives, stand-ins) in the test's folder;
+    `newer`: a later pressing, every file the installer copies or extracts changed."""
     parts = cd_parts_dir()
     if not (parts / "comdlg32.ocx").is_file():
         raise Skip(f"the sample CD's parts are not built in {parts} (target cd_parts)")
@@ -111,6 +112,8 @@ def make_full_cd(wine, folder=None, damage=None):
                "--setup", str(wine.setup_exe), "--parts", str(parts), "--out", str(folder)]
     if damage:
         command += ["--damage", damage]
+    if newer:
+        command += ["--newer"]
     result = _bounded(command, 180, check_status=False)
     if result.returncode != 0:
         raise RuntimeError(f"make_sample_cd.py failed: {result.stderr.decode(errors='replace')}")

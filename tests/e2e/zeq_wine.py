@@ -18,10 +18,10 @@ the wineserver by its prefix, the X server by PID. Screenshots and logs stay in
 
 Wine runs as an ordinary user, as on a shop's PC: as root it writes over read-only files that
 Windows refuses to touch. A test started as root forks: the child drops to the user ZEQ_WINE_USER
-(default zeqwine, made by scripts/test) and runs the whole session; the parent stays root only to
-do what the child asks of it and nothing else: mount and unmount the fault tests' small drives,
-press a sample CD (its files and folders owned by root and not writable, so Wine reports them
-read-only, as on a pressed CD) and take a file off such a CD. Whatever D: shows is a pressed CD.
+(default zeqwine, made by scripts/wine-user) and runs the whole session; the parent stays root
+only to do what the child asks of it and nothing else: mount and unmount the fault tests' small
+drives, press a sample CD (its files and folders owned by root and not writable, so Wine reports
+them read-only, as on a pressed CD) and take a file off such a CD. Whatever D: shows is pressed.
 
 Environment: ZEQ_WINDOWS_BUILD_DIR (the Windows build with setup.exe and wintext.exe, default
 build/windows), ZEQ_E2E_OUT (default build/e2e), ZEQ_E2E_KEEP=1 keeps the test's prefix.
@@ -293,8 +293,8 @@ def as_wine_user(function, prepare=()):
     try:
         account = pwd.getpwnam(user)
     except KeyError:
-        log(f"there is no user {user!r} to run Wine as; scripts/test makes it when run as root "
-            f"(useradd --system --user-group {user})")
+        log(f"there is no user {user!r} to run Wine as; scripts/wine-user makes it (scripts/test and "
+            f"scripts/matrix source it when run as root)")
         return 1
     root = output_root()
     root.mkdir(parents=True, exist_ok=True)
@@ -328,8 +328,8 @@ def as_wine_user(function, prepare=()):
             unreadable = [p for p in (windows_build_dir(), REPOSITORY / "tools", REPOSITORY / "tests" / "e2e")
                           if p.exists() and not os.access(p, os.R_OK | os.X_OK)]
             if unreadable:
-                log(f"the user {user} cannot read {[str(p) for p in unreadable]}: scripts/test lets it through "
-                    f"the folders above the work tree")
+                log(f"the user {user} cannot read {[str(p) for p in unreadable]}: scripts/wine-user lets it "
+                    f"through the folders above the work tree")
             else:
                 status = _call(function)
         except BaseException:

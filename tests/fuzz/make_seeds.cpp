@@ -3,6 +3,8 @@
 // interesting are kept beside them under their own names.
 //
 //   cmake --build build/native --target fuzz_seeds && build/native/tests/fuzz/fuzz_seeds tests/fuzz/corpus
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -173,6 +175,55 @@ void startup_seeds() {
   seed(t, "nul_inside", std::string("D:\\AUTO\0RUN\\BIN", 15));
 }
 
+// A raw deflate stream of `data` as zlib writes it.
+std::string deflated(std::string_view data, int level, int strategy) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// The first byte: bit 0 clear, the rest is a raw stream; set, the rest is data zlib compresses
+// with the settings in the bytes after it (see inflate_differential_fuzz.cpp).
+void inflate_seeds() {
+  constexpr std::string_view t = "inflate_differential";
+  const std::string text =
+      "@echo off\r\nset cobdir=%1\r\necho done > marker.txt\r\nrem Ponto de Venda, Portugal\r\n";
+  std::string binary;
+  for (int i = 0; i < 600; ++i) binary += static_cast<char>((i * i * 31 + i / 7) & 0xFF);
+  seed(t, "raw_dynamic", std::string(1, '\0') + deflated(text + text + binary, 9, Z_DEFAULT_STRATEGY));
+  seed(t, "raw_fixed", std::string(1, '\0') + deflated(text, 6, Z_FIXED));
+  seed(t, "raw_stored", std::string(1, '\0') + deflated(text, 0, Z_DEFAULT_STRATEGY));
+  seed(t, "raw_run_lengths", std::string(1, '\0') + deflated(std::string(3000, 'z') + text, 9, Z_RLE));
+  seed(t, "raw_empty", std::string(1, '\0') + deflated("", 6, Z_DEFAULT_STRATEGY));
+  seed(t, "raw_with_tail", std::string(1, '\0') + deflated(text, 6, Z_DEFAULT_STRATEGY) + "PK\x03\x04");
+  // mode, level and strategy, window and memory level, flushes, copies, then the data
+  auto compressed = [](std::uint8_t mode, std::uint8_t shape, std::uint8_t window, std::uint8_t flushing,
+                       std::uint8_t copies, std::string_view extra, std::string_view data) {
+    std::string out{static_cast<char>(mode), static_cast<char>(shape), static_cast<char>(window),
+                    static_cast<char>(flushing), static_cast<char>(copies)};
+    return out.append(extra).append(data);
+  };
+  seed(t, "level9_whole_pieces", compressed(0x01, 9, 0x3E, 0x00, 0, "", text + binary));
+  seed(t, "level1_byte_pieces", compressed(0x03, 1, 0x3E, 0x0A, 0, "", text + binary));
+  seed(t, "huffman_only_flushed", compressed(0x01, 22, 0x06, 0x0B, 2, "", binary));
+  seed(t, "rle_full_flushes", compressed(0x07, 39, 0x3E, 0x13, 3, "", text));
+  seed(t, "fixed_partial_flushes", compressed(0x09, 46, 0x3E, 0x1D, 1, "", text + text));
+  seed(t, "small_window_blocks", compressed(0x0D, 6, 0x40, 0x22, 3, "", binary));
+  seed(t, "beyond_one_piece", compressed(0x05, 6, 0x3E, 0x07, 251, "", binary + binary));
+  seed(t, "stored_beyond_one_piece", compressed(0x01, 0, 0x3E, 0x00, 255, "", binary));
+  seed(t, "flipped", compressed(0x11, 9, 0x3E, 0x00, 0, std::string("\x05\x00\x10\x20\x00\x01", 6), text));
+  seed(t, "cut_short", compressed(0x41, 9, 0x3E, 0x00, 0, "\x04", text + binary));
+  seed(t, "with_tail", compressed(0x21, 6, 0x3E, 0x00, 0, "\x07", text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,5 +236,6 @@ int main(int argc, char** argv) {
   registry_seeds();
   panel_seeds();
   startup_seeds();
+  inflate_seeds();
   return 0;
 }

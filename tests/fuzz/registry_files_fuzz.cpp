@@ -7,7 +7,8 @@
 // its bytes, and the bytes of the "rm" file.
 //
 // Checked against a model of the usable-entry rule: the folder found and the file it came from,
-// every row of the list and the row of the highest version, the folder taken when leaving, which
+// every row of the list and the row of the highest version, the folder taken when leaving (the
+// whole one, or the 40 characters shown when rows of one text hold different folders), which
 // windows stay open, and that both files are only ever opened for reading and stay as they were.
 #include <cstdint>
 #include <memory>
@@ -152,8 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(listed.find_first_not_of(' ', static_cast<std::size_t>(list.list_position) - 1) == std::string_view::npos,
             "nothing is listed behind the last row");
 
+    // Rows of the highest row's text that hold another folder leave only what the row shows.
+    bool one_folder = true;
+    for (const ModelEntry& row : rows) {
+      if (row_of(row) == row_of(*highest) && row.folder != highest->folder) one_folder = false;
+    }
     std::string taken(run.destination_folder.view());
-    require(taken == padded80(highest->folder), "leaving takes the whole folder of the selected row",
+    require(taken == padded80(one_folder ? highest->folder : highest->folder.substr(0, 40)),
+            "leaving takes the whole folder of the selected row, unless rows of its text hold others",
             visible(taken));
     const zeq::ConversationBlock& main_window = run.ui.conversation(zeq::Panel::psetup);
     require(main_window.key_code() == leaving_key, "the key that left the list is kept");

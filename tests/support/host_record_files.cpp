@@ -61,6 +61,13 @@ class HostRecordFile : public RecordFile {
 
   FileStatus write(const Record& record) override {
     if (!file_ || (mode_ != OpenMode::output && mode_ != OpenMode::extend)) return status_failure;
+    // As the product's: after the last whole record, over a shorter tail.
+    if (mode_ == OpenMode::extend) {
+      if (std::fseek(file_, 0, SEEK_END) != 0) return status_failure;
+      const long size = std::ftell(file_);
+      const auto whole = static_cast<long>(record.size());
+      if (size < 0 || std::fseek(file_, size / whole * whole, SEEK_SET) != 0) return status_failure;
+    }
     bool written = std::fwrite(record.data(), 1, record.size(), file_) == record.size();
     return written && std::fflush(file_) == 0 ? status_ok : status_failure;
   }
@@ -123,7 +130,7 @@ std::unique_ptr<RecordFile> HostRecordFiles::open(std::string_view name, OpenMod
     case OpenMode::input_output:
     case OpenMode::extend:
       if (!exists) status = status_not_found;
-      else if (!is_read_only(path)) file = std::fopen(path.c_str(), mode == OpenMode::extend ? "ab" : "r+b");
+      else if (!is_read_only(path)) file = std::fopen(path.c_str(), "r+b");
       break;
     case OpenMode::output:
       // Creates a missing file; an existing one is never emptied.

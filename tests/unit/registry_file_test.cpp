@@ -151,17 +151,29 @@ TEST_F(RegistryFile, AFolderMovedToTheOtherRuntimeIsBlankedThereAndBlankEntriesA
   EXPECT_EQ(contents(rm_file), blank_registry_line());
 }
 
-TEST_F(RegistryFile, AFileWithAShortLastRecordIsNeitherCutNorEmptied) {
+// A tail shorter than a record is what an append cut short leaves. A rewrite leaves it where it
+// is; the next record appended takes its place, so that the file is whole records again, the new
+// entry is read and no entry is made of the tail and the record behind it.
+TEST_F(RegistryFile, AnAppendCutShortIsReplacedByTheNextRecordAppended) {
   make_runtime_folders();
-  std::string tail = "06.400c:\\meio";
-  files().put(mf_file, registry_line("06.400", "c:\\usr\\zeq", "pos") + tail);
-  choose("mf", "pos", "c:\\usr\\zeq", "1");
-  register_installation(run());
-  EXPECT_EQ(contents(mf_file), registry_line("06.401", "c:\\usr\\zeq", "pos") + tail);
+  const std::string whole = registry_line("06.400", "c:\\usr\\zeq", "pos");
+  const std::string cut = registry_line("06.400", "c:\\meio", "pos");
+  for (std::size_t length : {1u, 13u, 79u}) {
+    SCOPED_TRACE("a tail of " + std::to_string(length));
+    const std::string tail = cut.substr(0, length);
+    files().put(mf_file, whole + tail);
+    choose("mf", "pos", "c:\\usr\\zeq", "1");
+    register_installation(run());
+    EXPECT_EQ(contents(mf_file), registry_line("06.401", "c:\\usr\\zeq", "pos") + tail);
 
-  choose("mf", "apl", "c:\\nova");
-  register_installation(run());
-  EXPECT_EQ(contents(mf_file), registry_line("06.401", "c:\\usr\\zeq", "pos") + tail + registry_line("06.400", "c:\\nova"));
+    choose("mf", "apl", "c:\\nova");
+    register_installation(run());
+    EXPECT_EQ(contents(mf_file), registry_line("06.401", "c:\\usr\\zeq", "pos") + registry_line("06.400", "c:\\nova"));
+    choose("mf", "pos", "c:\\outra");
+    register_installation(run());
+    EXPECT_EQ(contents(mf_file), registry_line("06.401", "c:\\usr\\zeq", "pos") + registry_line("06.400", "c:\\nova") +
+                                     registry_line("06.400", "c:\\outra", "pos"));
+  }
 }
 
 TEST_F(RegistryFile, AReadOnlyFileRecordsNothingAndBreaksNothing) {

@@ -270,6 +270,45 @@ TEST_F(VersionsList, ALongFolderIsTakenWhole) {
   EXPECT_EQ(run().destination_folder.str(), padded80(f69));
 }
 
+// Two shops whose folders agree in the 40 characters a row shows, with the same mark, runtime and
+// version: their rows are the same text, and which one the user chose cannot be told. Neither
+// whole folder is handed on, only the 40 characters both rows show; a row of one folder listed
+// twice keeps its whole folder.
+TEST_F(VersionsList, RowsOfOneTextAndTwoFoldersHandOnWhatTheyShow) {
+  const std::string shared = "c:\\instalacoes\\lojas\\centro-comercial\\";  // 38 characters
+  const std::string first = shared + "loja-12", second = shared + "loja-17";
+  const std::string other = "c:\\zeq";
+  const std::string both_rows = row(first, true, "MfCobol", " 6.400");
+  const std::string other_row = row(other, true, "MfCobol", " 6.400");
+  struct Case {
+    std::string what;
+    std::string mf;
+    std::string selected;
+    std::string folder;
+  };
+  const std::vector<Case> cases = {
+      {"the first of the two", registry_line("06.400", first, "pos") + registry_line("06.400", second, "pos"),
+       both_rows, both_rows.substr(0, 40)},
+      {"the two behind another row",
+       registry_line("06.400", other, "pos") + registry_line("06.400", second, "pos") +
+           registry_line("06.400", first, "pos"),
+       both_rows, both_rows.substr(0, 40)},
+      {"another row beside them",
+       registry_line("06.400", first, "pos") + registry_line("06.400", other, "pos") +
+           registry_line("06.400", second, "pos"),
+       other_row, other},
+      {"one folder recorded twice", registry_line("06.400", first, "pos") + registry_line("06.400", first, "pos"),
+       both_rows, first},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness fresh(std::make_unique<HostRecordFiles>());
+    static_cast<HostRecordFiles&>(*fresh.record_files).put(mf_file, c.mf);
+    show_in(fresh, {ScriptedToolkit::select(key::down, c.selected), ScriptedToolkit::key(key::ctrl_o)});
+    EXPECT_EQ(fresh.run->destination_folder.str(), padded80(c.folder));
+  }
+}
+
 TEST_F(VersionsList, SixtyNineEntriesFillTheListAndTheRmFileIsNotRead) {
   std::string mf;
   for (int i = 1; i <= 70; ++i) mf += registry_line("06.400", "c:\\loja" + std::to_string(i));

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ class UserAtScreen : public sp2::Screen {
   using Step = std::function<sp2::ConversationEnd(sp2::Window&, const sp2::Conversation&)>;
   std::deque<Step> steps;
 
+  bool windows_fail = false;
+
   bool start() override { return true; }
-  bool create(sp2::Window&) override { return true; }
+  bool create(sp2::Window&) override { return !windows_fail; }
   void show(sp2::Window&) override {}
   void select(sp2::Window&) override {}
   void destroy(sp2::Window&) override {}
@@ -101,6 +104,45 @@ TEST(VersionsListOnTheToolkit, ShowsTheRowsAndPicturesAndReturnsTheUsersChoice) 
   EXPECT_EQ(main_window.field_data_text(), usr_zeq);
   EXPECT_EQ(run.destination_folder.trimmed(), "c:\\usr\\zeq");
   EXPECT_EQ(run.ui.window_flag(Panel::psetup), '1');
+}
+
+// The toolkit, with a bound on the conversations a test may ask for.
+class BoundedToolkit : public Toolkit {
+ public:
+  explicit BoundedToolkit(Toolkit& toolkit) : toolkit_(toolkit) {}
+  std::int32_t call(std::int16_t operation, std::span<std::uint8_t> block) override {
+    if (operation == toolkit_op::converse && ++conversations > 20) throw std::runtime_error("conversing for ever");
+    return toolkit_.call(operation, block);
+  }
+  int conversations = 0;
+
+ private:
+  Toolkit& toolkit_;
+};
+
+// The main window could not be made: the list is left as if it had been closed, not shown to
+// nobody for ever.
+TEST(VersionsListOnTheToolkit, WithoutItsWindowTheListIsLeftAsClosed) {
+  HostRecordFiles files;
+  files.put("c:/zeqexemf/zeqinst.dir", registry_line("06.400", "c:\\usr\\zeq", "pos"));
+  UserAtScreen screen;
+  screen.windows_fail = true;
+  sp2::ToolkitCore core(screen);
+  BoundedToolkit toolkit(core);
+  testing::RecordingOs os;
+  testing::ScriptedFolderDialog folder_dialog;
+  testing::ScriptedUnzip unzip;
+  zeq::Run run(Services{os, toolkit, folder_dialog, unzip, files});
+
+  run.ui.name_block.set_name("ZEQ     ");
+  run.call_toolkit(toolkit_op::toolkit_start, run.ui.name_block.bytes());
+  open_panel_window(run, Panel::psetup);
+  find_previous_installation(run);
+  ASSERT_NO_THROW(show_versions_list(run));
+
+  EXPECT_EQ(toolkit.conversations, 1);
+  EXPECT_EQ(run.ui.conversation(Panel::psetup).key_code(), key::close_code);
+  EXPECT_EQ(run.ui.window_flag(Panel::psetup), '0');
 }
 
 }  // namespace

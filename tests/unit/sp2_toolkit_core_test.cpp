@@ -20,6 +20,7 @@ class FakeScreen : public Screen {
   std::deque<std::function<ConversationEnd(Window&, const Conversation&)>> users;
   std::optional<MessageAnswer> answer = MessageAnswer::yes;
   MessageRequest last_message;
+  bool windows_fail = false;
 
   bool start() override {
     calls.push_back("start");
@@ -27,7 +28,7 @@ class FakeScreen : public Screen {
   }
   bool create(Window& w) override {
     calls.push_back("create " + std::string(panel_key(w.panel.name)));
-    return true;
+    return !windows_fail;
   }
   void show(Window& w) override { calls.push_back("show " + std::string(panel_key(w.panel.name))); }
   void select(Window& w) override { calls.push_back("select " + std::string(panel_key(w.panel.name))); }
@@ -211,6 +212,38 @@ TEST_F(Sp2ToolkitCore, TheVersionsListSelectsTheRowOfTheFieldData) {
   EXPECT_EQ(setup_block.field_data_text(), first);
 }
 
+// With nothing on screen to act on, a conversation ends as if the window had been closed, so that
+// a caller waiting for a key that ends it does not wait for ever.
+TEST_F(Sp2ToolkitCore, AConversationWithNoWindowAnswersTheCloseCode) {
+  auto asked_for = [&](std::int32_t expected) {
+    setup_block.reset();
+    setup_block.set_key_code(key::down);
+    setup_block.set_field_name("DIR");
+    EXPECT_EQ(toolkit.call(toolkit_op::converse, setup_block.bytes()), expected);
+    EXPECT_EQ(setup_block.key_code(), key::close_code);
+    EXPECT_EQ(setup_block.field_name(), std::string(30, ' '));
+  };
+  {
+    SCOPED_TRACE("before toolkit start");
+    asked_for(result::not_started);
+  }
+  start();
+  screen.windows_fail = true;
+  {
+    SCOPED_TRACE("its window could not be made");
+    EXPECT_EQ(open(setup_definition, "PSETUP  "), result::system_failure);
+    asked_for(result::no_window);
+  }
+  screen.windows_fail = false;
+  open(setup_definition, "PSETUP  ");
+  toolkit.call(toolkit_op::toolkit_end, null.bytes());
+  {
+    SCOPED_TRACE("after toolkit end");
+    asked_for(result::not_started);
+  }
+  EXPECT_TRUE(screen.users.empty());
+}
+
 TEST_F(Sp2ToolkitCore, SetFieldRedrawsTheFieldOfTheCurrentWindow) {
   start();
   open(setup_definition, "PSETUP  ");
@@ -241,6 +274,7 @@ TEST_F(Sp2ToolkitCore, AConversationBlockThatDoesNotFitIsRefused) {
   ConversationBlock other("PSETPAI ", ids_of(testing::psetact()), 0);
   other.reset();
   EXPECT_EQ(toolkit.call(toolkit_op::converse, other.bytes()), result::no_window);
+  EXPECT_EQ(other.key_code(), key::close_code);
   EXPECT_TRUE(screen.users.empty());
   EXPECT_EQ(toolkit.call(99, null.bytes()), result::unknown_operation);
 }

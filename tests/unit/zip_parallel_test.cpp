@@ -234,7 +234,9 @@ class EnvironmentVariable {
   std::optional<std::string> before_;
 };
 
-TEST(ZipThreads, ComeFromTheOptionsTheEnvironmentOrTheProcessors) {
+// The installer reads no variable of its own from the environment: a number put there by the
+// machine's owner changes nothing; only the command-line tool asks for threads, by the options.
+TEST(ZipThreads, ComeFromTheOptionsOrTheProcessorsNeverTheEnvironment) {
   const unsigned machine = std::min(available_processors(), 8u);
   constexpr std::uint64_t large = 100 * 1024 * 1024, small = 100 * 1024;
   struct Case {
@@ -248,12 +250,12 @@ TEST(ZipThreads, ComeFromTheOptionsTheEnvironmentOrTheProcessors) {
   std::vector<Case> cases = {
       {"asked for", 3, nullptr, 1000, large, 3},
       {"one asked for", 1, "6", 1000, large, 1},
-      {"asked for over the environment", 2, "5", 1000, large, 2},
+      {"asked for, whatever the environment says", 2, "5", 1000, large, 2},
       {"no more than the files", 4, nullptr, 2, large, 2},
       {"one for an archive of folders", 4, nullptr, 0, 0, 1},
       {"no more than 64", 500, nullptr, 1000, large, 64},
-      {"from the environment", 0, "3", 1000, large, 3},
-      {"from the environment, for a small archive too", 0, "3", 1000, small, 3},
+      {"the processors, not the environment's number", 0, "3", 1000, large, machine},
+      {"one for a small archive, whatever the environment says", 0, "3", 1000, small, 1},
       {"the processors", 0, nullptr, 1000, large, machine},
       {"the processors, when the environment says nothing usable", 0, "0", 1000, large, machine},
       {"the processors, when the environment holds no number", 0, "4x", 1000, large, machine},

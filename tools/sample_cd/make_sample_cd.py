@@ -2,7 +2,7 @@
 """Generates the sample installation CD of the ZEQ suite, version 640, as a folder.
 
     make_sample_cd.py --setup PATH_TO_setup.exe --parts DIR --out CD_FOLDER
-                      [--minimal] [--damage RELPATH]
+                      [--minimal] [--damage RELPATH] [--newer]
 
 The tree is the same, byte for byte, on every run: zip entries carry fixed dates and
 attributes and are written in name order, bitmaps are written from raw pixels (no time
@@ -517,13 +517,35 @@ def with_folders(entries):
     return result
 
 
+# A later pressing of the same version (--newer): every file that the installer copies or
+# extracts differs from the first pressing's, so that an update from it shows what it replaced.
+NEWER_PRESSING = "2.ª prensagem"
+
+
+def newer_file(name, data):
+    """A file of the first pressing as the later one has it: a text gains a line naming the
+    pressing; a program or library gains bytes after its last section, which Windows ignores."""
+    lower = name.lower()
+    if name.endswith("/"):
+        return data
+    if lower.endswith((".dll", ".exe", ".ocx")):
+        return data + b"\0ZEQ-Software 6.40, " + NEWER_PRESSING.encode("cp1252") + b"\0"
+    if lower.endswith(".bat"):
+        return data + windows_text(f"rem {NEWER_PRESSING}\n")
+    return data + windows_text(f"{NEWER_PRESSING}\n")
+
+
+def pressing(files, newer):
+    return {name: newer_file(name, data) for name, data in files.items()} if newer else files
+
+
 def origin_file(archive_name, description):
     """The file that tells which archive it came from: programas/<archive name>.txt."""
     return {f"programas/{archive_name}.txt":
             windows_text(f"Extraído do arquivo {archive_name}\n{description}\n")}
 
 
-def runtime_archives(parts):
+def runtime_archives(parts, newer=False):
     archives = {}
     for runtime, (runtime_name, _) in RUNTIMES.items():
         folder = f"zeqexe{runtime}"
@@ -535,7 +557,7 @@ def runtime_archives(parts):
             f"Runtime {runtime_name} da ZEQ-Software, versão 6.40.\n"
             "Esta pasta é criada e actualizada pelo instalador.\n")
         common[f"{folder}/{folder}.co@.txt"] = windows_text(f"Extraído do arquivo {folder}.co@\n")
-        archives[f"runtimes/{folder}.co@"] = zip_bytes(with_folders(common))
+        archives[f"runtimes/{folder}.co@"] = zip_bytes(with_folders(pressing(common, newer)))
         if runtime != "rm":
             further = {
                 f"{folder}/bin/zeqrun.txt": windows_text(
@@ -543,7 +565,7 @@ def runtime_archives(parts):
                 f"{folder}/lib/zeqlib.txt": windows_text("Biblioteca de apoio do runtime (amostra).\n"),
                 f"{folder}/{folder}.ex@.txt": windows_text(f"Extraído do arquivo {folder}.ex@\n"),
             }
-            archives[f"runtimes/{folder}.ex@"] = zip_bytes(with_folders(further))
+            archives[f"runtimes/{folder}.ex@"] = zip_bytes(with_folders(pressing(further, newer)))
     return archives
 
 
@@ -570,7 +592,7 @@ def article_table(country_name):
     return windows_text("\n".join(lines) + "\n")
 
 
-def edition_files(country, digit, country_name, runtime):
+def edition_files(country, digit, country_name, runtime, newer=False):
     runtime_name, archive_type = RUNTIMES[runtime]
     edition = f"{country_name}, {runtime_name}, versão 6.40"
     names = component_archive_names(digit, archive_type)
@@ -610,6 +632,7 @@ def edition_files(country, digit, country_name, runtime):
 
     # The invoice archives list no folders of their own, as some archivers write them: the
     # extractor must create dados/facturas/ from the file names alone.
+    contents = {name: pressing(entries, newer) for name, entries in contents.items()}
     files = {name: zip_bytes(entries if name.startswith("fac") else with_folders(entries))
              for name, entries in contents.items()}
     files["ZEQROT.TXT"] = windows_text(
@@ -625,6 +648,8 @@ def edition_files(country, digit, country_name, runtime):
     files[f"zeq{VERSION}.doc"] = windows_text("Aplicação ZEQ 6.40\nNotas da versão (amostra).\n")
     files[f"emp0{VERSION}{digit}.doc"] = windows_text(
         f"Dados da empresa - {country_name}\nNotas da versão (amostra).\n")
+    documents = [name for name in files if not name.endswith("@")]
+    files.update(pressing({name: files[name] for name in documents}, newer))
     return files
 
 
@@ -639,7 +664,7 @@ def toolkit_configuration(name, purpose):
 # ----------------------------------------------------------------------------------------------
 # The tree
 
-def cd_tree(setup, parts, minimal):
+def cd_tree(setup, parts, minimal, newer=False):
     """Every file of the CD: relative path (with "/") to bytes."""
     tree = {
         "autorun/bin/setup.exe": setup.read_bytes(),
@@ -649,16 +674,16 @@ def cd_tree(setup, parts, minimal):
     if minimal:
         return tree
     for part in AUTORUN_PARTS:
-        tree[f"autorun/bin/{part}"] = (parts / part).read_bytes()
+        tree[f"autorun/bin/{part}"] = pressing({part: (parts / part).read_bytes()}, newer)[part]
     for part in UTILS_PARTS:
-        tree[f"utils/{part}"] = (parts / part).read_bytes()
+        tree[f"utils/{part}"] = pressing({part: (parts / part).read_bytes()}, newer)[part]
     for name in BITMAP_SIZES:
         tree[f"autorun/bin/{name}"] = make_bitmap(name)
-    tree.update(runtime_archives(parts))
+    tree.update(runtime_archives(parts, newer))
     for country, digit, country_name in EDITIONS:
         for runtime in RUNTIMES:
             folder = f"{country}/{runtime}/{VERSION}"
-            for name, data in edition_files(country, digit, country_name, runtime).items():
+            for name, data in edition_files(country, digit, country_name, runtime, newer).items():
                 tree[f"{folder}/{name}"] = data
     return tree
 
@@ -742,12 +767,16 @@ def main(argv):
                         help="only autorun\\bin\\setup.exe and the two configuration files")
     parser.add_argument("--damage", metavar="RELPATH",
                         help="corrupt this archive of the CD after generating it")
+    parser.add_argument("--newer", action="store_true",
+                        help="a later pressing of 6.40: every file the installer copies or extracts differs")
     args = parser.parse_args(argv)
 
     if not args.setup.is_file():
         parser.error(f"--setup {args.setup}: no such file")
     if args.minimal and args.damage:
         parser.error("--damage needs the archives, which --minimal leaves out")
+    if args.minimal and args.newer:
+        parser.error("--newer changes the archives and parts, which --minimal leaves out")
     if not args.minimal:
         if args.parts is None:
             parser.error("--parts is needed unless --minimal is given")
@@ -762,7 +791,7 @@ def main(argv):
         if shutil.which("convert") is None:
             parser.error("ImageMagick's convert not found (install imagemagick)")
 
-    tree = cd_tree(args.setup, args.parts, args.minimal)
+    tree = cd_tree(args.setup, args.parts, args.minimal, args.newer)
     clear_output(args.out)
     args.out.mkdir(parents=True, exist_ok=True)
     write_tree(args.out, tree)
@@ -775,7 +804,7 @@ def main(argv):
     archives = sum(1 for name in tree if name.endswith("@"))
     bitmaps = sum(1 for name in tree if name.endswith(".bmp"))
     size = sum(len(data) for data in tree.values())
-    kind = "minimal sample CD" if args.minimal else "sample CD"
+    kind = "minimal sample CD" if args.minimal else f"sample CD, {NEWER_PRESSING}," if args.newer else "sample CD"
     print(f"{kind} in {args.out}: {len(tree)} files, {archives} archives, {bitmaps} bitmaps, "
           f"{size} bytes{damaged}")
     return 0

@@ -1,6 +1,6 @@
 // zequnzip [--threads N] ARCHIVE TARGET_FOLDER: the installer's archive extraction, run from the
 // command line (for benchmarks, tests and developers). --threads 1 decodes on one thread; without
-// it the extraction chooses (ZEQ_UNZIP_THREADS, or the processors). Exit status 0 on success;
+// it the extraction chooses as the installer does (by the processors). Exit status 0 on success;
 // otherwise the reason on standard error and the status of the failure kind.
 #include <charconv>
 #include <cstdio>

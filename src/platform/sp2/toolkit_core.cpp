@@ -5,6 +5,7 @@
 #include "core/little_endian.h"
 #include "platform/sp2/field_block.h"
 #include "platform/sp2/panel_reader.h"
+#include "ui/key_codes.h"
 
 namespace zeq::sp2 {
 
@@ -27,6 +28,15 @@ constexpr std::size_t name_block_name = 2;
 
 std::string_view name_at(std::span<const std::uint8_t> block, std::size_t offset) {
   return panel_key(std::string_view(reinterpret_cast<const char*>(block.data()) + offset, 8));
+}
+
+// A conversation with nothing on screen ends as a window closed from its frame does: otherwise a
+// caller that converses until a key ends it would converse for ever with nothing to show.
+void answer_closed(std::span<std::uint8_t> block) {
+  namespace C = conversation_layout;
+  if (block.size() < C::field_name_offset + C::field_name_width) return;
+  le::store16(block.subspan(C::key_code_offset, 2), key::close_code);
+  std::fill_n(block.begin() + C::field_name_offset, C::field_name_width, std::uint8_t{' '});
 }
 
 std::vector<std::size_t> list_places(const PanelModel& panel) {
@@ -99,7 +109,10 @@ std::int32_t ToolkitCore::call(std::int16_t operation, std::span<std::uint8_t> b
     started_ = true;
     return result::ok;
   }
-  if (!started_) return result::not_started;
+  if (!started_) {
+    if (operation == toolkit_op::converse) answer_closed(block);
+    return result::not_started;
+  }
   switch (operation) {
     case toolkit_op::load_panel: return load_panel(block);
     case toolkit_op::open_window: return open_window(block);
@@ -231,7 +244,10 @@ std::int32_t ToolkitCore::converse(std::span<std::uint8_t> block) {
   if (block.size() < id_list_offset + 2 * n) return result::bad_block;
 
   Window* window = find_window(name_at(block, C::panel_name_offset));
-  if (!window) return result::no_window;
+  if (!window) {
+    answer_closed(block);  // never made, or closed since
+    return result::no_window;
+  }
   const PanelModel& panel = window->panel;
 
   std::vector<char> states(panel.fields.size(), '\0');

@@ -45,6 +45,12 @@ std::wstring fetch_text(Call call) {
   return {};
 }
 
+// Attributes less some of them; none left is FILE_ATTRIBUTE_NORMAL, which must stand alone.
+DWORD without(DWORD attributes, DWORD taken) {
+  DWORD left = attributes & ~taken & ~DWORD(FILE_ATTRIBUTE_NORMAL);
+  return left ? left : FILE_ATTRIBUTE_NORMAL;
+}
+
 void store_little_endian(FileDetails& details, std::size_t offset, std::uint64_t value, std::size_t bytes) {
   for (std::size_t i = 0; i < bytes; ++i) details[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
@@ -75,7 +81,23 @@ void WindowsOs::change_folder(std::string_view name) {
 }
 
 void WindowsOs::copy_file(std::string_view source, std::string_view target) {
-  CopyFileW(wide(source).c_str(), wide(target).c_str(), FALSE);
+  std::wstring from = wide(source), to = wide(target);
+  // An existing target is replaced whatever its attributes, as Explorer replaces it: CopyFileW
+  // refuses a read-only or hidden target, and a system one.
+  constexpr DWORD in_the_way = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  DWORD before = GetFileAttributesW(to.c_str());
+  bool cleared = before != INVALID_FILE_ATTRIBUTES && !(before & FILE_ATTRIBUTE_DIRECTORY) &&
+                 (before & in_the_way) && SetFileAttributesW(to.c_str(), without(before, in_the_way));
+  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+    if (cleared) SetFileAttributesW(to.c_str(), before);
+    return;
+  }
+  // The copy keeps its source's attributes, and a CD's files are read-only: the copy is not, so
+  // that the next update, and the user, can replace it.
+  DWORD copied = GetFileAttributesW(to.c_str());
+  if (copied != INVALID_FILE_ATTRIBUTES && (copied & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesW(to.c_str(), without(copied, FILE_ATTRIBUTE_READONLY));
+  }
 }
 
 FileDetails WindowsOs::file_details(std::string_view name) {

@@ -295,8 +295,16 @@ std::int32_t FolderDialog::call(FolderDialogRequest& request) {
   SetFocus(edit);
   SendMessageW(edit, EM_SETSEL, 0, -1);
 
+  // A quit, or a failure of the queue, ends the dialog as a cancel: the folder on screen was never
+  // confirmed. The quit is the program's: it is posted again for the loop that called us.
   MSG msg;
-  while (!state.done && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  while (!state.done) {
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+      state.cancelled = true;
+      break;
+    }
     if (!IsDialogMessageW(window, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);

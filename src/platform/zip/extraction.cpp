@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -730,28 +728,13 @@ class Extraction : public DecodingWorkers::Runner {
   std::uint64_t data_end_ = 0;
 };
 
-// A positive whole number of threads from the environment, if it holds one.
-std::optional<unsigned> threads_from_environment() {
-  const char* text = std::getenv("ZEQ_UNZIP_THREADS");
-  if (!text || !*text) return std::nullopt;
-  unsigned value = 0;
-  const char* end = text + std::char_traits<char>::length(text);
-  auto [rest, error] = std::from_chars(text, end, value);
-  if (error != std::errc() || rest != end || value == 0) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 unsigned decoding_threads(const ExtractionOptions& options, std::size_t files, std::uint64_t data_bytes) {
   unsigned threads = options.threads;
   if (threads == 0) {
-    if (auto chosen = threads_from_environment()) {
-      threads = *chosen;
-    } else {
-      threads = std::min(available_processors(), most_threads_chosen);
-      if (data_bytes < parallel_threshold) threads = 1;
-    }
+    threads = std::min(available_processors(), most_threads_chosen);
+    if (data_bytes < parallel_threshold) threads = 1;
   }
   threads = std::min(threads, most_threads);
   // No more workers than files to give them.

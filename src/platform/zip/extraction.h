@@ -52,9 +52,9 @@ class ExtractionObserver {
 };
 
 struct ExtractionOptions {
-  // Threads that decode. 0: the extraction chooses: ZEQ_UNZIP_THREADS from the environment when
-  // set, otherwise one per processor the process may use (at most 8), and one for an archive of
-  // less than 1 MiB. 1: the calling thread alone, without workers.
+  // Threads that decode. 0: the extraction chooses: one per processor the process may use (at
+  // most 8), and one for an archive of less than 1 MiB. 1: the calling thread alone, without
+  // workers.
   unsigned threads = 0;
 };
 

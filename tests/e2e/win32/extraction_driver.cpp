@@ -11,6 +11,7 @@
 // is left in) and exits with the module's last return value.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -59,8 +60,10 @@ class TestFileSystem : public FileSystem {
     return r;
   }
   FsResult rename_over(const std::string& from, const std::string& to) override {
-    if (!held_.empty() && to.size() >= held_.size() && to.compare(to.size() - held_.size(), held_.size(), held_) == 0) {
-      held_.clear();
+    // The extraction's workers put files in place side by side: only one of them may take the
+    // one answer "in use".
+    if (!held_.empty() && to.size() >= held_.size() &&
+        to.compare(to.size() - held_.size(), held_.size(), held_) == 0 && !held_answered_.exchange(true)) {
       return {FsStatus::in_use, "held by the test"};
     }
     return real_->rename_over(from, to);
@@ -72,7 +75,8 @@ class TestFileSystem : public FileSystem {
  private:
   std::unique_ptr<FileSystem> real_;
   DWORD delay_;
-  std::string held_;
+  const std::string held_;
+  std::atomic<bool> held_answered_{false};
 };
 
 std::string utf8(const wchar_t* text) {

@@ -2,7 +2,9 @@
 // system and command processor (Wine in the tests). Prints "ok - ..." or "FAIL - ..." per check
 // and exits with the number of failures.
 //
-//   os_layer_check.exe WORK_FOLDER OTHER_DRIVE_FOLDER   the checks; both folders exist and are empty
+//   os_layer_check.exe WORK_FOLDER OTHER_DRIVE_FOLDER CD_FILE
+//                                                       the checks; both folders exist and are
+//                                                       empty, CD_FILE is a file of a pressed CD
 //   os_layer_check.exe end CODE                         ends the run with CODE
 //   os_layer_check.exe /S /C "LINE"                     as a command processor: writes what it was
 //                                                       handed to %zeqcheck_record%
@@ -145,6 +147,65 @@ void check_copy(zeq::win32::WindowsOs& os, const std::string& work) {
   check(read_file(work + "\\fresh.ocx") == "new contents", "copy file to a new name");
 }
 
+bool has(const std::string& name, DWORD attributes) {
+  DWORD found = GetFileAttributesW(wide(name).c_str());
+  return found != INVALID_FILE_ATTRIBUTES && (found & attributes) == attributes;
+}
+
+// Copies replace a target whatever its attributes, as Explorer's do, and a copy from the CD,
+// whose files are read-only, is not read-only: the next update, and the user, can replace it.
+void check_copy_attributes(zeq::win32::WindowsOs& os, const std::string& work, const std::string& cd_file) {
+  const std::string source = work + "\\source.ocx";  // "new contents"
+  const std::string target = work + "\\guarded.ocx";
+  struct Case {
+    DWORD attributes;
+    const char* name;
+  };
+  const Case cases[] = {
+      {FILE_ATTRIBUTE_READONLY, "read-only"},
+      {FILE_ATTRIBUTE_HIDDEN, "hidden"},
+      {FILE_ATTRIBUTE_SYSTEM, "system"},
+      {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, "read-only, hidden and system"},
+  };
+  for (const Case& c : cases) {
+    SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(wide(target).c_str());
+    write_file(target, "the old, longer contents");
+    // The read-only attribute last: Wine cannot record the others on a file it made read-only.
+    DWORD others = c.attributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(wide(target).c_str(), others ? others : FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(wide(target).c_str(), c.attributes);
+    check(has(target, c.attributes), std::string("the target is ") + c.name);
+    os.copy_file(source, target);
+    check(read_file(target) == "new contents", std::string("copy file replaces a ") + c.name + " target");
+    check(!has(target, FILE_ATTRIBUTE_READONLY), std::string("the copy over a ") + c.name + " target is not read-only");
+  }
+
+  SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+  write_file(target, "kept");
+  SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_READONLY);
+  os.copy_file(work + "\\missing.ocx", target);
+  check(read_file(target) == "kept" && has(target, FILE_ATTRIBUTE_READONLY),
+        "a copy that fails leaves a read-only target as it was");
+  SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  const std::string copy = work + "\\from-cd.ocx";
+  const std::string pressed = read_file(cd_file);
+  check(pressed != "<missing>" && has(cd_file, FILE_ATTRIBUTE_READONLY), "the CD's file is there, read-only");
+  os.copy_file(cd_file, copy);
+  check(read_file(copy) == pressed, "copy file from the CD");
+  check(!has(copy, FILE_ATTRIBUTE_READONLY), "a copy from the CD is not read-only");
+  HANDLE file = CreateFileW(wide(copy).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  check(file != INVALID_HANDLE_VALUE, "the user can write to a copy from the CD");
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  DeleteFileW(wide(copy).c_str());
+  CopyFileW(wide(cd_file).c_str(), wide(copy).c_str(), FALSE);
+  check(has(copy, FILE_ATTRIBUTE_READONLY) && !CopyFileW(wide(source).c_str(), wide(copy).c_str(), FALSE),
+        "(CopyFileW alone makes a read-only copy of the CD's file, and refuses to copy over it)");
+  os.copy_file(source, copy);
+  check(read_file(copy) == "new contents", "the next copy over it replaces it");
+}
+
 void check_environment(zeq::win32::WindowsOs& os) {
   std::string value(("valor com ç e "_w).view());
   value += "\x80";  // the euro sign
@@ -279,6 +340,14 @@ void check_record_files(const std::string& work) {
     check(text(file->read(record)) == "10", "a short last record: 10");
   }
   file.reset();
+  file = files.open(name, zeq::OpenMode::extend, status);
+  if (file) {
+    check(text(file->write(record_of('n', "next"))) == "00", "write after a short last record");
+    check(text(file->write(record_of('m', "more"))) == "00", "write another after it");
+  }
+  file.reset();
+  check(read_file(path) == text(record_of('a', "whole")) + text(record_of('n', "next")) + text(record_of('m', "more")),
+        "extend writes over a short last record, from the end of the last whole one");
 
   // (Whether a read-only file refuses writing is the file system's answer, and under Wine run by
   // root it does not; only the reading is the layer's.)
@@ -310,8 +379,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 2 && std::wstring(argv[1]) == L"/S") return act_as_command_processor();
   zeq::win32::WindowsOs os;
   if (argc == 3 && std::wstring(argv[1]) == L"end") os.end_run(_wtoi(argv[2]));
-  if (argc != 3) {
-    std::printf("usage: os_layer_check WORK_FOLDER OTHER_DRIVE_FOLDER | end CODE\n");
+  if (argc != 4) {
+    std::printf("usage: os_layer_check WORK_FOLDER OTHER_DRIVE_FOLDER CD_FILE | end CODE\n");
     return 2;
   }
   std::string work = narrow(argv[1]);
@@ -319,6 +388,7 @@ int wmain(int argc, wchar_t** argv) {
   check_file_details(os, work);
   check_folders(os, work, other);
   check_copy(os, work);
+  check_copy_attributes(os, work, narrow(argv[3]));
   check_environment(os);
   check_commands(os, work);
   check_record_files(work);

@@ -91,6 +91,12 @@ bool has_temporary_form(std::string_view relative) {
   return std::all_of(last.begin() + 4, last.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The folder a path below the target is in: "a/b/c" gives "a/b", "c" gives "" (the target).
+std::string_view folder_of(std::string_view relative) {
+  auto slash = relative.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
+}
+
 // The folder above a path ("" when there is none): "C:\Zeq\x" gives "C:\Zeq", "C:\Zeq" gives
 // "C:\", "/a" gives "/".
 std::string parent_of(std::string_view path) {
@@ -396,7 +402,7 @@ class Extraction : public DecodingWorkers::Runner {
   Outcome make_folders(std::string_view folder, std::string_view name) {
     std::vector<std::string_view> missing;
     bool found = false;
-    for (std::string_view at = folder; !at.empty(); at = at.substr(0, std::min(at.size(), at.rfind('/')))) {
+    for (std::string_view at = folder; !at.empty(); at = folder_of(at)) {
       if (known_folders_.count(at)) {
         found = true;
         break;
@@ -416,7 +422,6 @@ class Extraction : public DecodingWorkers::Runner {
       if (kind == NodeKind::file) return failure(FailureKind::target_refused, Reason::file_where_folder_goes, path);
       if (kind != NodeKind::missing) return failure(FailureKind::target_refused, Reason::link_on_the_way, path);
       missing.push_back(at);
-      if (at.find('/') == std::string_view::npos) break;
     }
     if (!found) {
       if (Outcome o = make_target(); !o.ok()) return o;
@@ -475,9 +480,7 @@ class Extraction : public DecodingWorkers::Runner {
       std::uint64_t data_start = 0;
       Outcome o = check_local_header(reader, entry, zip64_local, data_start);
       if (o.ok()) {
-        std::string_view relative = entry.relative;
-        o = make_folders(entry.folder ? relative : relative.substr(0, relative.rfind('/') == std::string_view::npos ? 0 : relative.rfind('/')),
-                         entry.name);
+        o = make_folders(entry.folder ? std::string_view(entry.relative) : folder_of(entry.relative), entry.name);
       }
       if (!o.ok()) {
         reader_failure.emplace(current, std::move(o));

@@ -98,18 +98,33 @@ struct Outcome {
 };
 
 // An outcome that is almost always success, held by each of many files: room for the failure is
-// taken only when there is one.
+// taken only when there is one. Setting it throws nothing (a worker sets it after running out of
+// memory): without room, the kind and the reason are kept alone.
 class RareOutcome {
  public:
   RareOutcome() = default;
-  RareOutcome& operator=(Outcome outcome) {
-    failure_ = outcome.ok() ? nullptr : std::make_unique<Outcome>(std::move(outcome));
+  RareOutcome& operator=(Outcome outcome) noexcept {
+    kind_ = outcome.kind;
+    reason_ = outcome.reason;
+    try {
+      failure_ = outcome.ok() ? nullptr : std::make_unique<Outcome>(std::move(outcome));
+    } catch (...) {
+      failure_.reset();
+    }
     return *this;
   }
-  bool ok() const { return !failure_; }
-  Outcome get() const { return failure_ ? *failure_ : Outcome{}; }
+  bool ok() const { return kind_ == FailureKind::none; }
+  Outcome get() const {
+    if (failure_) return *failure_;
+    Outcome o;
+    o.kind = kind_;
+    o.reason = reason_;
+    return o;
+  }
 
  private:
+  FailureKind kind_ = FailureKind::none;
+  Reason reason_ = Reason::none;
   std::unique_ptr<Outcome> failure_;
 };
 

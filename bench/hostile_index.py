@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """How the time and peak memory of zequnzip grow with the hostile shapes of an archive's index:
-long names under one shared prefix, names of 65 000 characters, and a directory that declares
-millions of entries. Each shape is made at growing sizes; time and memory should grow no faster
-than the archive (the last column, microseconds per KB of archive, stays flat).
+long names under one shared prefix, names of 65 000 characters, a directory that declares
+millions of entries, many entries of short names, and one path of thousands of folders. Each
+shape is made at growing sizes; time and memory should grow no faster than the archive (the last
+column, microseconds per KB of archive, stays flat) and stay within one thread's 16 MiB, the
+largest sizes being refused as more than the index takes.
 
     bench/hostile_index.py                 # builds zequnzip (Release) in build/bench/native
     bench/hostile_index.py --at 3181456    # the same for a commit, to compare
@@ -10,7 +12,6 @@ Needs python3, cmake, ninja, g++ and GNU time (/usr/bin/time).
 """
 import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -64,13 +65,27 @@ def declared_entries(path, megabytes):
         out.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0))
 
 
+def short_names(path, count):
+    """`count` empty files of names of up to five characters: the most entries for the bytes."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+        for i in range(count):
+            z.writestr(f"{i:x}", b"")
+
+
+def deep_path(path, folders):
+    """One file below `folders` folders of one character each."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+        z.writestr("d/" * folders + "x.txt", b"x")
+
+
 def measure(zequnzip, archive, work):
     target = os.path.join(work, "out")
-    shutil.rmtree(target, ignore_errors=True)
+    subprocess.run(["rm", "-rf", target], check=True)  # deeper than shutil.rmtree goes
     start = time.perf_counter()
     done = subprocess.run([TIME, "-f", "%M", zequnzip, "--threads", "1", archive, target],
                           capture_output=True, text=True)
     seconds = time.perf_counter() - start
+    subprocess.run(["rm", "-rf", target], check=True)
     lines = done.stderr.strip().splitlines()
     # The driver's second line: "zequnzip: KIND (REASON): ENTRY..."
     outcome = "ok"
@@ -91,6 +106,8 @@ def main():
         ("600 names under one prefix of", shared_prefix, [2500, 5000, 10000, 20000], "characters"),
         ("names of 65 000 characters:", long_names, [4, 8, 16, 32], "names"),
         ("directory declaring entries in", declared_entries, [25, 50, 100, 200], "MiB"),
+        ("empty files of short names:", short_names, [5000, 10000, 20000, 40000], "files"),
+        ("one file below", deep_path, [2000, 4000, 8000, 16000], "folders"),
     ]
     print("| shape | archive KB | seconds | peak MiB | outcome | µs per KB |")
     print("|---|--:|--:|--:|---|--:|")

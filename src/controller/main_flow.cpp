@@ -2,6 +2,7 @@
 
 #include "controller/startup.h"
 #include "engine/install_procedure.h"
+#include "engine/kept_steps.h"
 #include "registry/registry_file.h"
 #include "registry/versions_list.h"
 #include "ui/key_codes.h"
@@ -40,6 +41,7 @@ void install_or_choose(Run& run) {
 }  // namespace
 
 void run_installer(Run& run) {
+  recover_interrupted_installation(run);
   prepare_startup_environment(run);
   start_toolkit(run);
   open_panel_window(run, Panel::psetup);

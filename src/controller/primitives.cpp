@@ -30,8 +30,8 @@ void Primitives::set_drive() { os_.set_drive(buffers_.drive_letter); }
 
 void Primitives::change_folder() { os_.change_folder(buffer_name(buffers_.work_path.bytes())); }
 
-void Primitives::copy_file() {
-  os_.copy_file(buffer_name(buffers_.copy_source.bytes()), buffer_name(buffers_.copy_target.bytes()));
+CopyResult Primitives::copy_file() {
+  return os_.copy_file(buffer_name(buffers_.copy_source.bytes()), buffer_name(buffers_.copy_target.bytes()));
 }
 
 void Primitives::check_file_exists() {

@@ -36,7 +36,8 @@ class Primitives {
   void create_folder();
   void set_drive();
   void change_folder();
-  void copy_file();
+  // The result is for an installation's own steps; the primitive's callers read none.
+  CopyResult copy_file();
   void check_file_exists();
   void run_command_line(CommandWindow window);
   void set_environment_variable();

@@ -9,6 +9,7 @@
 #include "controller/operating_system.h"
 #include "controller/primitives.h"
 #include "core/fixed_text.h"
+#include "engine/install_units.h"
 #include "engine/module_requests.h"
 #include "registry/record_file.h"
 #include "ui/panels.h"
@@ -84,7 +85,8 @@ class Run {
         folder_dialog(services.folder_dialog),
         unzip(services.unzip),
         record_files(services.record_files),
-        primitives(buffers, services.os) {}
+        primitives(buffers, services.os),
+        units(services.os) {}
 
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -116,6 +118,8 @@ class Run {
   VersionsListItems versions;
   FolderDialogRequest folder_request;
   UnzipRequest unzip_request;
+  // The installation in hand, kept whole or undone whole.
+  InstallUnits units;
 };
 
 }  // namespace zeq

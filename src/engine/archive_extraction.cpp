@@ -35,6 +35,8 @@ void extract_archive(Run& run) {
   request.set_mode('2');
   run.call_unzip();
   if (request.action() == "ERR") {
+    // The module has said what failed and that the disk stays as it was before the installation.
+    run.units.undo();
     close_all_windows(run);
     run.end_run();
   }

@@ -7,6 +7,7 @@
 
 #include "core/text_assembly.h"
 #include "core/windows1252.h"
+#include "engine/kept_steps.h"
 #include "ui/message_boxes.h"
 #include "ui/window_bookkeeping.h"
 
@@ -48,25 +49,25 @@ void put_support_files(Run& run) {
   for (const auto& [name, second_name] : libraries) {
     assemble_path(b.copy_source, runtime_folder, {literal(name)});
     assemble_path(b.copy_target, runtime_folder, {literal(second_name)});
-    run.primitives.copy_file();
+    copy_kept(run);
   }
 
   const std::string_view msvcrt =
       run.startup.uses_system32 == 'S' ? "\\system32\\msvcrt.dll" : "\\system\\msvcrt.dll";
   assemble_path(b.copy_source, {blank_padded(run.startup.windows_folder)}, {literal(msvcrt)});
   assemble_path(b.copy_target, runtime_folder, {literal("\\msvcrt.dll")});
-  run.primitives.copy_file();
+  copy_kept(run);
 
   assemble_path(b.copy_source, {nul_terminated(run.startup.cd_root)}, {literal("utils\\unzip.exe")});
   assemble_path(b.copy_target, runtime_folder, {literal("\\unzip.exe")});
-  run.primitives.copy_file();
+  copy_kept(run);
 }
 
 // A file of the edition, from the version source folder into the install folder.
 void copy_document(Run& run, std::initializer_list<Piece> name) {
   assemble_path(run.buffers.copy_source, {nul_terminated(run.version_source_folder)}, name);
   assemble_path(run.buffers.copy_target, {nul_terminated(run.install_folder)}, name);
-  run.primitives.copy_file();
+  copy_kept(run);
 }
 
 void copy_documents(Run& run) {
@@ -108,10 +109,14 @@ void copy_documents(Run& run) {
 
 void complete_installation(Run& run) {
   put_support_files(run);
-  if (run.choices.component.view() == "run") return;
+  if (run.choices.component.view() == "run") {
+    complete_kept(run);
+    return;
+  }
 
   nul_terminate(run.install_folder);
   copy_documents(run);
+  complete_kept(run);
   close_all_windows(run);
 
   // The drive is the text in front of the first colon, cut to one character.

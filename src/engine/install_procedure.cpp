@@ -1,12 +1,14 @@
 #include "engine/install_procedure.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "core/text_assembly.h"
 #include "core/windows1252.h"
 #include "engine/archive_extraction.h"
 #include "engine/completion.h"
+#include "engine/kept_steps.h"
 #include "engine/shared_controls.h"
 #include "registry/registry_file.h"
 #include "ui/message_boxes.h"
@@ -18,6 +20,7 @@ using namespace literals;
 namespace {
 
 constexpr auto folder_dialog_title = "Indique Directório Instalação"_w;
+constexpr auto cannot_keep_journal = "Não foi possível escrever o registo da instalação "_w;
 
 std::string_view program_file(const InstallChoices& choices) {
   const bool point_of_sale = choices.component.view() == "pos";
@@ -29,7 +32,7 @@ std::string_view program_file(const InstallChoices& choices) {
 
 void create_runtime_folder(Run& run) {
   run.buffers.work_path.assign(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf");
-  run.primitives.create_folder();
+  create_folder_kept(run);
 }
 
 void build_version_source_folder(Run& run) {
@@ -93,6 +96,7 @@ FolderAnswer choose_folder(Run& run) {
 }  // namespace
 
 void run_install_procedure(Run& run) {
+  if (!run.units.begin(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf")) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
   create_runtime_folder(run);
   install_system_controls(run);
   install_zeqexe_controls(run);
@@ -103,12 +107,21 @@ void run_install_procedure(Run& run) {
   }
 
   build_version_source_folder(run);
-  if (choose_folder(run) == FolderAnswer::given_up) return;
+  if (choose_folder(run) == FolderAnswer::given_up) {
+    // The runtime stands on its own; had its completion not been noted, the next start would take
+    // it away.
+    if (!run.units.complete()) run.units.undo();
+    return;
+  }
 
   const std::string_view chosen = run.folder_request.folder();
   run.install_folder.assign(chosen);
   run.unzip_request.set_target_folder(chosen);
   run.destination_folder.assign(chosen);
+  // Both registry files: recording the folder under one runtime blanks it in the other's.
+  if (!run.units.enter_component({"c:/zeqexemf/zeqinst.dir", "c:/zeqexerm/zeqinst.dir"})) {
+    fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  }
   register_installation(run);
   extract_component_archives(run);
   complete_installation(run);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/text_assembly.h"
+#include "engine/kept_steps.h"
 
 namespace zeq {
 
@@ -43,6 +44,13 @@ void copy_from_cd(Run& run, std::string_view cd_file) {
   run.primitives.copy_file();
 }
 
+// A copy of the installation's own, undone with it. The controls of the system folder are not:
+// they are shared and registered for every program, and stay once placed.
+void copy_from_cd_kept(Run& run, std::string_view cd_file) {
+  assemble(run.buffers.copy_source, {nul_terminated(run.startup.cd_root), literal(cd_file)});
+  copy_kept(run);
+}
+
 void copy_into_system_folder(Run& run, std::string_view cd_file, std::string_view control) {
   assemble(run.buffers.copy_target, {windows_folder(run), literal(control)});
   copy_from_cd(run, cd_file);
@@ -59,7 +67,7 @@ void register_in_system_folder(Run& run, std::string_view control) {
 void copy_and_register_in_zeqexe_folder(Run& run, std::string_view cd_file, std::string_view name) {
   PrimitiveBuffers& b = run.buffers;
   assemble(b.copy_target, {windows_drive(run), literal("ZEQEXE"), runtime_code(run), literal(name)});
-  copy_from_cd(run, cd_file);
+  copy_from_cd_kept(run, cd_file);
   assemble(b.work_path, {windows_folder(run), literal(system_folder_names(run).regsvr32),
                          blank_padded(b.copy_target)});
   run.primitives.run_command_line(CommandWindow::hidden);
@@ -82,14 +90,14 @@ void install_system_controls(Run& run) {
   register_in_system_folder(run, names.mvzipunz);
 
   assemble(run.buffers.copy_target, {literal("c:\\zeqexe"), runtime_code(run), literal("\\msvbvm50.dll")});
-  copy_from_cd(run, "autorun\\bin\\msvbvm50.dll");
+  copy_from_cd_kept(run, "autorun\\bin\\msvbvm50.dll");
 }
 
 void install_zeqexe_controls(Run& run) {
   // Only the runtime folder on drive c: is created beforehand; with Windows on another drive the
   // ZEQEXE folder would not exist and both copies would fail.
   assemble(run.buffers.work_path, {windows_drive(run), literal("ZEQEXE"), runtime_code(run)});
-  run.primitives.create_folder();
+  create_folder_kept(run);
 
   copy_and_register_in_zeqexe_folder(run, "autorun\\bin\\comdlg32.ocx", "\\comdlg32.ocx");
   copy_and_register_in_zeqexe_folder(run, "autorun\\bin\\mvzipunz.ocx", "\\mvzipunz.ocx");

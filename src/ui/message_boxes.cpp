@@ -24,6 +24,7 @@ constexpr auto cancel_text = "Pretende cancelar a Instalação?"_w;
 constexpr auto repeat_title = "Não indicou directório de Instalação"_w;
 constexpr auto repeat_text = "Pretende repetir directório de Instalação"_w;
 constexpr auto closing_title = "Fim da Instalação"_w;
+constexpr auto recovery_title = "Instalação Interrompida"_w;
 
 // Fills the block the one way every box is filled and shows it. A fixed text is padded with
 // blanks; an assembled one keeps the zero bytes of the cleared block.
@@ -55,6 +56,18 @@ char ask(Run& run, Question question) {
 
 void show_closing_message(Run& run, std::string_view text) {
   show(run, {2, 'i', 'o', '\0', closing_title, text}, '\0');
+}
+
+}  // namespace zeq
+
+namespace zeq {
+
+void show_installation_error(Run& run, std::string_view text) {
+  show(run, {1, 's', '\0', '\0', cd_error_title, text}, '\0');
+}
+
+void show_recovery_message(Run& run, std::string_view text) {
+  show(run, {1, 'i', 'o', '\0', recovery_title, text}, '\0');
 }
 
 }  // namespace zeq

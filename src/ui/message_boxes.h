@@ -1,5 +1,5 @@
-// The installer's four message boxes: the CD error, the two questions of the folder dialog and
-// the closing message. A box works before toolkit start and after toolkit end.
+// The installer's message boxes: the CD error, the two questions of the folder dialog, the
+// closing message, and those of an installation undone. A box works before toolkit start and after toolkit end.
 #pragma once
 
 #include <string_view>
@@ -17,5 +17,9 @@ void show_cd_error(Run& run);
 char ask(Run& run, Question question);
 // The closing message: kind 2, information icon, OK button; the text is followed by zero bytes.
 void show_closing_message(Run& run, std::string_view text);
+// An installation that could not go on, with what became of the disk; the reply is not read.
+void show_installation_error(Run& run, std::string_view text);
+// What the start found of an installation cut off, and what it did about it.
+void show_recovery_message(Run& run, std::string_view text);
 
 }  // namespace zeq

@@ -3,13 +3,13 @@
 component archive (pos06400.i1@ of Portugal, MfCobol) disappears from the CD. The installation
 into c:\\usr\\zeq, which already holds the user's files and an earlier copy of some of the suite's,
 extracts the first four archives; then the extraction module says that the fifth was not found,
-naming it. Once the message is answered every window closes and the run ends. The registry lists
-c:\\usr\\zeq (recorded before the component archives); the folder holds the user's files as they
-were and the first four archives' files whole, and nothing of the missing archive's or of the
-completion."""
-from zeq_faults import EARLIER_SUITE_FILES, USER_FILES, answer_and_check_end, extraction_failure, snapshot, write_files
-from zeq_roads import (TYPICAL_FOLDER, Road, archive_entries, check_registry_line, check_runtime, component_archives,
-                       host_file, make_full_cd, registry_record)
+naming it, and that nothing of the installation is left. Once the message is answered every window
+closes and the run ends. The new installation is undone whole: the folder holds the user's files
+and the earlier copies as they were, the first four archives' files are gone again, and there is
+no runtime folder and no registry file."""
+from zeq_faults import EARLIER_SUITE_FILES, USER_FILES, answer_and_check_end, extraction_failure, write_files
+from zeq_kept import check_nothing_left, digest
+from zeq_roads import TYPICAL_FOLDER, Road, archive_entries, component_archives, host_file, make_full_cd
 from zeq_wine import check, log, remove_from_cd, run_test
 
 GONE = 4  # the fifth archive: the first four are extracted before it is missed
@@ -25,6 +25,7 @@ def body(wine):
     for archive in archives[:GONE]:
         expected.update(archive_entries(edition / archive))
     check(set(EARLIER_SUITE_FILES) <= set(expected), "the earlier copies are not files the first archives bring")
+    before = digest(wine)
 
     road = Road(wine)
     road.start_from_cd(cd)
@@ -37,12 +38,7 @@ def body(wine):
     check(text == said, f"the message says {text!r}, expected {said!r}")
     answer_and_check_end(road, box)
 
-    check_registry_line(wine, "mf", registry_record(TYPICAL_FOLDER))
-    check_runtime(wine, cd, support=False)
-    files, _ = snapshot(target)
-    wrong = sorted(name for name in expected if files.get(name) != expected[name])
-    extra = sorted(set(files) - set(expected))
-    check(not wrong and not extra, f"c:\\usr\\zeq: files missing or not whole {wrong}, files that should not be there {extra}")
+    check_nothing_left(wine, before)
 
 
 if __name__ == "__main__":

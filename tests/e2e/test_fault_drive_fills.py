@@ -4,10 +4,11 @@ more files or folders, so the space check passes and the extraction into e:\\zeq
 at the second file of the first component archive. The extraction module says the disk filled
 up, naming the file and the archive; what it had made (the folders, the first file under its
 temporary name) is gone again, so E: holds exactly what it held before. Once the message is
-answered every window closes and the run ends; the registry lists e:\\zeq."""
+answered every window closes and the run ends. The new installation is undone whole: no
+registry file and no runtime folder on C: either."""
 from zeq_faults import SmallDrive, USER_FILES, answer_and_check_end, check_kept, extraction_failure, snapshot, write_files
-from zeq_roads import (Road, archive_names, check_registry_line, check_runtime, component_archives, make_full_cd,
-                       registry_record)
+from zeq_kept import check_no_installation_left
+from zeq_roads import Road, archive_names, component_archives, make_full_cd
 from zeq_wine import check, run_test
 
 FOLDER = r"e:\zeq"
@@ -38,8 +39,7 @@ def body(wine):
         check_kept(before, drive.point, "drive E:")
         check(drive.free_inodes() == INODES_FREE, "the extraction left files or folders on E:")
 
-    check_registry_line(wine, "mf", registry_record(FOLDER))
-    check_runtime(wine, cd, support=False)
+    check_no_installation_left(wine)
 
 
 if __name__ == "__main__":

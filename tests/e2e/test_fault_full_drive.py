@@ -3,13 +3,13 @@
 The installation into e:\\zeq gets as far as the component archives; the extraction module says
 that the first of them does not fit, with the room it needs and the room there is, before it
 writes anything. Once the message is answered every window closes and the run ends. E: holds
-exactly what it held before (no e:\\zeq either); the registry lists e:\\zeq, recorded before the
-component archives; the runtime is in place on C:."""
+exactly what it held before (no e:\\zeq either); the new installation is undone whole, so there
+is no registry file and no runtime folder on C: either."""
 import zipfile
 
 from zeq_faults import SmallDrive, USER_FILES, answer_and_check_end, check_kept, extraction_failure, snapshot, write_files
-from zeq_roads import (Road, check_registry_line, check_runtime, component_archives, make_full_cd,
-                       registry_record)
+from zeq_kept import check_no_installation_left
+from zeq_roads import Road, component_archives, make_full_cd
 from zeq_wine import check, run_test
 
 FOLDER = r"e:\zeq"
@@ -42,8 +42,7 @@ def body(wine):
         answer_and_check_end(road, box)
         check_kept(before, drive.point, "drive E:")
 
-    check_registry_line(wine, "mf", registry_record(FOLDER))
-    check_runtime(wine, cd, support=False)
+    check_no_installation_left(wine)
 
 
 if __name__ == "__main__":

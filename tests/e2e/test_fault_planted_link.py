@@ -3,14 +3,16 @@
 user's files and the suite's, but its folder "programas", where the first component archive puts
 its files, has been made a link (by any user: the folder lies under C:\\) to another folder,
 c:\\vitima, standing for a system folder. The update of row 2 (point of sale, MfCobol) by F2 goes
-up to the extraction, which refuses the archive before writing anything and names the link. Once
-the message is answered every window closes and the run ends. Nothing is written through the
+up to the extraction, which refuses the archive before writing anything and names the link, and
+says that the earlier installation was kept as it was. Once the message is answered every window
+closes and the run ends. Nothing is written through the
 link: c:\\vitima holds exactly what it held, the link is still the same link, and the folder
 holds what it held before."""
 import os
 import time
 
-from zeq_faults import EARLIER_SUITE_FILES, USER_FILES, answer_and_check_end, extraction_failure, snapshot, write_files
+from zeq_faults import (EARLIER_SUITE_FILES, KEPT, USER_FILES, answer_and_check_end, extraction_failure, snapshot,
+                        write_files)
 from zeq_roads import (TYPICAL_FOLDER, Road, archive_names, component_archives, list_rows, make_full_cd,
                        seed_earlier_installations)
 from zeq_wine import check, run_test
@@ -45,7 +47,7 @@ def body(wine):
     dialog = road.wait_folder_dialog()
     check(road.folder_in_dialog(dialog) == TYPICAL_FOLDER, "the folder dialog does not start at the row's folder")
     road.key(dialog, "Return")
-    box, text = extraction_failure(road)
+    box, text = extraction_failure(road, KEPT)
     expected = (f"A pasta «{TYPICAL_FOLDER}\\{linked}» é uma ligação para outro local (ligação simbólica ou junção): "
                 f"o arquivo «D:\\portugal\\mf\\640\\{first}» não foi extraído, para que nada seja escrito fora da "
                 "pasta de destino.")

@@ -4,12 +4,12 @@ installation's, and the folder is read-only to every program (a read-only bindin
 reports as access denied, as Windows does for a folder without the right to write). The
 extraction module says that it could not write the first file of the first component archive,
 naming the file and the archive. Once the message is answered every window closes and the run
-ends. The folder holds exactly what it held before; the registry lists c:\\usr\\zeq, recorded
-before the component archives."""
+ends. The folder holds exactly what it held before; the new installation is undone whole, so
+there is no registry file and no runtime folder either."""
 from zeq_faults import (EARLIER_SUITE_FILES, USER_FILES, ReadOnlyFolder, answer_and_check_end, check_kept,
                         extraction_failure, snapshot)
-from zeq_roads import (TYPICAL_FOLDER, Road, archive_names, check_registry_line, check_runtime, component_archives,
-                       host_file, make_full_cd, registry_record)
+from zeq_kept import check_no_installation_left
+from zeq_roads import TYPICAL_FOLDER, Road, archive_names, component_archives, host_file, make_full_cd
 from zeq_wine import check, run_test
 
 
@@ -29,8 +29,7 @@ def body(wine):
         check(text == expected, f"the message says {text!r}, expected {expected!r}")
         answer_and_check_end(road, box)
         check_kept(before, host_file(wine, TYPICAL_FOLDER), "c:\\usr\\zeq")
-    check_registry_line(wine, "mf", registry_record(TYPICAL_FOLDER))
-    check_runtime(wine, cd, support=False)
+    check_no_installation_left(wine)
 
 
 if __name__ == "__main__":

@@ -223,16 +223,22 @@ class FileHolder:
 # The end of a failed run
 
 CANNOT_GO_ON = "\n\nA instalação não pode continuar."
+# What the message then says of the disk, for a new installation and for an update (the
+# installer undoes it).
+NOTHING_LEFT = " Nada desta instalação ficou no disco."
+KEPT = " A instalação anterior foi mantida tal como estava."
 
 
-def extraction_failure(road):
+def extraction_failure(road, after=NOTHING_LEFT):
     """The extraction module's message, waited for through the progress (the closing message
-    coming instead fails the test), and what it says before "A instalação não pode continuar."."""
+    coming instead fails the test), and what it says before "A instalação não pode continuar.",
+    which `after` follows."""
     box = road.watch_progress(ERROR_TITLE, forbid=(CLOSING_TITLE,))
     road.screenshot("extraction failure", box)
     text = message_text(box)
-    check(text.endswith(CANNOT_GO_ON), f"the message does not end by saying the installation cannot go on: {text!r}")
-    return box, text[:-len(CANNOT_GO_ON)]
+    ending = CANNOT_GO_ON + after
+    check(text.endswith(ending), f"the message does not end by saying the installation cannot go on: {text!r}")
+    return box, text[:-len(ending)]
 
 
 def answer_and_check_end(road, box):

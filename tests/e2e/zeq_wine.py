@@ -692,7 +692,9 @@ class WineSession:
     # -- windows ------------------------------------------------------------------------------
 
     def windows(self):
-        result = self.wine("C:\\zeq-test\\wintext.exe", timeout=30)
+        # On a busy machine Wine has taken over half a minute to start it (a 64-bit prefix);
+        # wintext.exe itself waits at most 2 s for each answer of a window.
+        result = self.wine("C:\\zeq-test\\wintext.exe", timeout=90)
         windows, self.focus = parse_wintext(result.stdout.decode("utf-8", errors="replace"))
         return windows
 

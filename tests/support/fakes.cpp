@@ -44,14 +44,19 @@ std::string RecordingOs::current_folder() {
 }
 void RecordingOs::create_folder(std::string_view name) {
   operations.push_back("create folder " + std::string(name));
+  if (!disk.exists(name) && disk.change("create folder")) disk.put_folder(name);
 }
 void RecordingOs::set_drive(char letter) { operations.push_back(std::string("set drive ") + letter); }
 void RecordingOs::change_folder(std::string_view name) {
   operations.push_back("change folder " + std::string(name));
 }
-void RecordingOs::copy_file(std::string_view source, std::string_view target) {
+CopyResult RecordingOs::copy_file(std::string_view source, std::string_view target) {
   operations.push_back("copy " + std::string(source) + " -> " + std::string(target));
-  if (has_file(source)) add_file(target);
+  if (!has_file(source)) return CopyResult::source_missing;
+  if (disk.is_folder(target) || !disk.change("copy")) return CopyResult::failed;
+  std::string contents = *disk.contents(source);
+  disk.put_file(target, contents);
+  return CopyResult::copied;
 }
 FileDetails RecordingOs::file_details(std::string_view name) {
   operations.push_back("check " + std::string(name));
@@ -78,12 +83,59 @@ void RecordingOs::end_run(std::int32_t code) {
   operations.push_back("end run " + std::to_string(code));
   throw RunEnded{code};
 }
-void RecordingOs::add_file(std::string_view name) {
-  if (!has_file(name)) files_.push_back(lower(name));
+bool RecordingOs::exists(std::string_view name) { return disk.exists(name); }
+bool RecordingOs::rename(std::string_view from, std::string_view to, bool replace_existing) {
+  keeping_operations.push_back("rename " + std::string(from) + " -> " + std::string(to));
+  if (!disk.exists(from) || (disk.exists(to) && !replace_existing) || disk.is_folder(from)) return false;
+  if (!disk.change("rename")) return false;
+  std::string contents = *disk.contents(from);
+  disk.erase(from);
+  disk.put_file(to, contents);
+  return true;
 }
-bool RecordingOs::has_file(std::string_view name) const {
-  return std::find(files_.begin(), files_.end(), lower(name)) != files_.end();
+bool RecordingOs::remove_file(std::string_view name) {
+  keeping_operations.push_back("remove " + std::string(name));
+  if (!disk.is_file(name) || !disk.change("remove")) return false;
+  disk.erase(name);
+  return true;
 }
+bool RecordingOs::remove_empty_folder(std::string_view name) {
+  keeping_operations.push_back("remove folder " + std::string(name));
+  if (!disk.is_folder(name) || disk.holds_anything_below(name) || !disk.change("remove folder")) return false;
+  disk.erase(name);
+  return true;
+}
+bool RecordingOs::append_durably(std::string_view name, std::string_view bytes) {
+  keeping_operations.push_back("journal " + std::string(name));
+  const std::string* before = disk.contents(name);
+  std::string contents = before ? *before : std::string();
+  if (disk.cut_is_due()) {
+    // Cut off while the record was being written: half of it reached the disk.
+    disk.put_file(name, contents + std::string(bytes.substr(0, bytes.size() / 2)));
+  }
+  if (!disk.change("journal")) return false;
+  disk.put_file(name, contents + std::string(bytes));
+  return true;
+}
+FileContents RecordingOs::read_file(std::string_view name) {
+  keeping_operations.push_back("read " + std::string(name));
+  FileContents out;
+  if (const std::string* contents = disk.contents(name)) {
+    out.state = FileContents::State::read;
+    out.bytes = *contents;
+  }
+  return out;
+}
+bool RecordingOs::write_file_durably(std::string_view name, std::string_view bytes) {
+  keeping_operations.push_back("write " + std::string(name));
+  if (!disk.change("write")) return false;
+  disk.put_file(name, bytes);
+  return true;
+}
+void RecordingOs::add_file(std::string_view name, std::string_view contents) {
+  if (!has_file(name)) disk.put_file(name, contents);
+}
+bool RecordingOs::has_file(std::string_view name) const { return disk.is_file(name); }
 
 std::string operation_name(std::int16_t operation) {
   switch (operation) {

@@ -16,6 +16,7 @@
 #include "controller/run.h"
 #include "engine/module_requests.h"
 #include "registry/record_file.h"
+#include "support/fake_disk.h"
 #include "ui/toolkit.h"
 
 namespace zeq::testing {
@@ -32,15 +33,24 @@ class RecordingOs : public OperatingSystem {
   void create_folder(std::string_view name) override;
   void set_drive(char letter) override;
   void change_folder(std::string_view name) override;
-  void copy_file(std::string_view source, std::string_view target) override;
+  CopyResult copy_file(std::string_view source, std::string_view target) override;
   FileDetails file_details(std::string_view name) override;
   void run_command_line(std::string_view line, CommandWindow window) override;
   void set_environment(std::string_view name, std::string_view value) override;
   std::optional<std::string> environment(std::string_view name) override;
+  bool exists(std::string_view name) override;
+  bool rename(std::string_view from, std::string_view to, bool replace_existing) override;
+  bool remove_file(std::string_view name) override;
+  bool remove_empty_folder(std::string_view name) override;
+  bool append_durably(std::string_view name, std::string_view bytes) override;
+  // Counted as a change of its own ("journal"): what a process that is killed leaves is the same.
+  bool append(std::string_view name, std::string_view bytes) override { return append_durably(name, bytes); }
+  FileContents read_file(std::string_view name) override;
+  bool write_file_durably(std::string_view name, std::string_view bytes) override;
   [[noreturn]] void end_run(std::int32_t code) override;
 
   // Files that exist, by name as the installer spells it (compared without regard to case).
-  void add_file(std::string_view name);
+  void add_file(std::string_view name, std::string_view contents = {});
   bool has_file(std::string_view name) const;
 
   std::string folder = "D:\\AUTORUN\\BIN";
@@ -48,9 +58,10 @@ class RecordingOs : public OperatingSystem {
   std::vector<std::string> operations;
   // The full 105-character command lines, trailing blanks included.
   std::vector<std::string> command_lines;
-
- private:
-  std::vector<std::string> files_;
+  // What an installation does to keep itself undoable (renames, removals, its journal), apart
+  // from the primitives' operations above.
+  std::vector<std::string> keeping_operations;
+  FakeDisk disk;
 };
 
 struct ToolkitCall {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 
+#include "platform/zip/archive_index.h"
 #include "platform/zip/extraction.h"
 #include "support/zip_builder.h"
 
@@ -149,6 +150,14 @@ std::vector<HostileCase> hostile_cases() {
                  return with_good(entry("bad.txt", good_data, [](ZipEntry& e) { e.declared_crc = testing::crc_of(e.data) ^ 1; })).build();
                },
                K::archive_damaged, R::crc_mismatch, "bad.txt", true});
+  c.push_back({"CRC mismatch deep in folders made for it",
+               [](const fs::path&) {
+                 ZipBuilder b;
+                 b.file("good.txt", good_data).folder("a/").file("a/b/kept.txt", "x");
+                 b.add(entry("a/b/c/d/bad.txt", good_data, [](ZipEntry& e) { e.declared_crc = testing::crc_of(e.data) ^ 1; }));
+                 return b.build();
+               },
+               K::archive_damaged, R::crc_mismatch, "a/b/c/d/bad.txt", true});
   c.push_back({"CRC mismatch, stored",
                [](const fs::path&) {
                  return patched(with_good(entry("bad.txt", "stored bytes", [](ZipEntry& e) { e.method = 0; })),
@@ -203,6 +212,25 @@ std::vector<HostileCase> hostile_cases() {
   c.push_back({"local header with another name",
                [](const fs::path&) { return with_good(entry("named.txt", "x", [](ZipEntry& e) { e.local_name = "other.txt"; })).build(); },
                K::archive_damaged, R::local_header_mismatch, "named.txt", true});
+  // The index keeps a name's bytes apart only where the name cannot tell them: a CP437 name is
+  // compared by its reading, one from the Unicode path field by the bytes kept.
+  c.push_back({"local header with another CP437 name",
+               [](const fs::path&) {
+                 return with_good(entry("Relat\xA2rio.txt", "x", [](ZipEntry& e) { e.local_name = "Relat\xA3rio.txt"; })).build();
+               },
+               K::archive_damaged, R::local_header_mismatch, "Relat\xC3\xB3rio.txt", true});
+  c.push_back({"local header with another name than the one the Unicode path field stands for",
+               [](const fs::path&) {
+                 return with_good(entry("Instala\x87\xC6o.txt", "x", [](ZipEntry& e) {
+                          std::string field = "\x75\x70" + std::string(2, '\0') + "\x01" + std::string(4, '\0');
+                          const std::string utf8 = "Instala\xC3\xA7\xC3\xA3o.txt";
+                          put16(field, 2, static_cast<std::uint16_t>(5 + utf8.size()));
+                          put32(field, 5, testing::crc_of(e.name));
+                          e.extra = field + utf8;
+                          e.local_name = "Instala\x87\xC7o.txt";
+                        })).build();
+               },
+               K::archive_damaged, R::local_header_mismatch, "Instala\xC3\xA7\xC3\xA3o.txt", true});
   c.push_back({"local header with another method",
                [](const fs::path&) {
                  return patched(with_good(entry("method.txt", "abcabc")),
@@ -410,6 +438,27 @@ std::vector<HostileCase> hostile_cases() {
                  });
                },
                K::archive_damaged, R::bad_central_directory, "x.txt"});
+  // More than the index of one archive takes, by the number of entries or by the length of the
+  // names, refused before anything is written.
+  c.push_back({"more entries than the index takes",
+               [](const fs::path&) {
+                 ZipBuilder b;
+                 b.file("good.txt", good_data);
+                 for (int i = 0; i < 22000; ++i) b.file("f" + std::to_string(i), "");
+                 return b.build();
+               },
+               K::archive_too_large, R::index_too_large, ""});
+  c.push_back({"longer names in all than the index takes",
+               [](const fs::path&) {
+                 // 110 paths of 30 000 characters: 3.3 MB of names, each held three times.
+                 std::string folders;
+                 while (folders.size() < 30000) folders += std::string(99, 'd') + "/";
+                 ZipBuilder b;
+                 b.file("good.txt", good_data);
+                 for (int i = 0; i < 110; ++i) b.file(folders + std::to_string(i), "");
+                 return b.build();
+               },
+               K::archive_too_large, R::index_too_large, ""});
   c.push_back({"archive spread over volumes",
                [](const fs::path&) {
                  return patched(with_good(entry("x.txt", "x")), [](std::string& b, const ZipLayout& l) { put16(b, l.end_offset + 4, 1); });
@@ -583,6 +632,23 @@ TEST_P(ZipHostile, TheTargetItselfMayBeALink) {
   write_bytes(archive(), ZipBuilder().file("sub/good.txt", good_data).build());
   ASSERT_TRUE(extract().ok());
   EXPECT_EQ(read_bytes(elsewhere / "sub" / "good.txt"), good_data);
+}
+
+// The largest index taken is read whole and extracted: as many files as the limit allows.
+TEST_P(ZipHostile, AnIndexWithinTheLimitIsExtracted) {
+  const std::string name_form = "pasta/ficheiro-00000.txt";
+  const std::uint64_t files = most_index_weight / (entry_weight + 3 * name_form.size()) - 2;
+  ZipBuilder b;
+  b.file("pasta/", "");
+  for (std::uint64_t i = 0; i < files; ++i) {
+    std::string number = std::to_string(i);
+    b.file("pasta/ficheiro-" + std::string(5 - number.size(), '0') + number + ".txt", "");
+  }
+  write_bytes(archive(), b.build());
+  Outcome outcome = extract();
+  ASSERT_TRUE(outcome.ok()) << reason_name(outcome.reason);
+  EXPECT_EQ(static_cast<std::uint64_t>(std::distance(fs::directory_iterator(target() / "pasta"), fs::directory_iterator())),
+            files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ZipHostile, ::testing::Values(1u, 4u, 8u));

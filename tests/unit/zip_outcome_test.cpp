@@ -72,6 +72,9 @@ TEST(ZipOutcome, TheUserIsToldWhichArchiveFailedAndWhy) {
        "curto do Windows (como CONFIG~1.INI), que pode designar outro ficheiro."},
       {outcome(FailureKind::extraction_failed, Reason::out_of_memory),
        "Não há memória suficiente para extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
+      {outcome(FailureKind::archive_too_large, Reason::index_too_large),
+       "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído: o índice das entradas é demasiado "
+       "grande (entradas a mais ou nomes demasiado compridos)."},
       {outcome(FailureKind::extraction_failed, Reason::internal_error),
        "Ocorreu um erro inesperado ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
       {Outcome{}, ""},

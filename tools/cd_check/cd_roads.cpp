@@ -61,7 +61,10 @@ class DryOs : public OperatingSystem {
   void create_folder(std::string_view) override {}
   void set_drive(char) override {}
   void change_folder(std::string_view) override {}
-  void copy_file(std::string_view source, std::string_view) override { reads_.add(source, ReadKind::file); }
+  CopyResult copy_file(std::string_view source, std::string_view) override {
+    reads_.add(source, ReadKind::file);
+    return CopyResult::copied;
+  }
   FileDetails file_details(std::string_view name) override {
     reads_.add(name, ReadKind::file);
     FileDetails details{};
@@ -79,6 +82,16 @@ class DryOs : public OperatingSystem {
     if (same_letters(name, "windir")) return std::string(windows_folder);
     return std::nullopt;
   }
+  // The installation's keeping aside and its journal: a machine where nothing of it is there yet,
+  // and every write succeeds.
+  bool exists(std::string_view name) override { return on_cd(trim_blanks(name)); }
+  bool rename(std::string_view, std::string_view, bool) override { return true; }
+  bool remove_file(std::string_view) override { return true; }
+  bool remove_empty_folder(std::string_view) override { return true; }
+  bool append_durably(std::string_view, std::string_view) override { return true; }
+  bool append(std::string_view, std::string_view) override { return true; }
+  FileContents read_file(std::string_view) override { return {}; }
+  bool write_file_durably(std::string_view, std::string_view) override { return true; }
   [[noreturn]] void end_run(std::int32_t) override { throw RunEnded{}; }
 
   std::string toolkit_configuration;

@@ -25,6 +25,7 @@ int exit_status(zeq::zip::FailureKind kind) {
     case FailureKind::write_failed: return 8;
     case FailureKind::target_refused: return 9;
     case FailureKind::extraction_failed: return 10;
+    case FailureKind::archive_too_large: return 11;
   }
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_os.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -80,7 +81,7 @@ void WindowsOs::change_folder(std::string_view name) {
   }
 }
 
-void WindowsOs::copy_file(std::string_view source, std::string_view target) {
+CopyResult WindowsOs::copy_file(std::string_view source, std::string_view target) {
   std::wstring from = wide(source), to = wide(target);
   // An existing target is replaced whatever its attributes, as Explorer replaces it: CopyFileW
   // refuses a read-only or hidden target, and a system one.
@@ -90,7 +91,7 @@ void WindowsOs::copy_file(std::string_view source, std::string_view target) {
                  (before & in_the_way) && SetFileAttributesW(to.c_str(), without(before, in_the_way));
   if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
     if (cleared) SetFileAttributesW(to.c_str(), before);
-    return;
+    return exists(source) ? CopyResult::failed : CopyResult::source_missing;
   }
   // The copy keeps its source's attributes, and a CD's files are read-only: the copy is not, so
   // that the next update, and the user, can replace it.
@@ -98,6 +99,122 @@ void WindowsOs::copy_file(std::string_view source, std::string_view target) {
   if (copied != INVALID_FILE_ATTRIBUTES && (copied & FILE_ATTRIBUTE_READONLY)) {
     SetFileAttributesW(to.c_str(), without(copied, FILE_ATTRIBUTE_READONLY));
   }
+  return CopyResult::copied;
+}
+
+bool WindowsOs::exists(std::string_view name) {
+  DWORD attributes = GetFileAttributesW(wide(name).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_INVALID_NAME;
+}
+
+namespace {
+
+// A read-only file is still ours to replace or remove.
+void make_writable(const std::wstring& name) {
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetFileAttributesW(name.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  }
+}
+
+bool write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+void WindowsOs::let_go_of(std::string_view name) {
+  if (append_file_ == INVALID_HANDLE_VALUE || lstrcmpiW(wide(name).c_str(), wide(append_name_).c_str()) != 0) return;
+  CloseHandle(append_file_);
+  append_file_ = INVALID_HANDLE_VALUE;
+  append_name_.clear();
+}
+
+bool WindowsOs::rename(std::string_view from, std::string_view to, bool replace_existing) {
+  let_go_of(from);
+  let_go_of(to);
+  std::wstring target = wide(to);
+  DWORD flags = MOVEFILE_WRITE_THROUGH;
+  if (replace_existing) {
+    flags |= MOVEFILE_REPLACE_EXISTING;
+    make_writable(target);
+  }
+  return MoveFileExW(wide(from).c_str(), target.c_str(), flags) != 0;
+}
+
+bool WindowsOs::remove_file(std::string_view name) {
+  let_go_of(name);
+  std::wstring file = wide(name);
+  make_writable(file);
+  return DeleteFileW(file.c_str()) != 0;
+}
+
+bool WindowsOs::remove_empty_folder(std::string_view name) { return RemoveDirectoryW(wide(name).c_str()) != 0; }
+
+bool WindowsOs::append(std::string_view name, std::string_view bytes) {
+  if (append_file_ != INVALID_HANDLE_VALUE && name != append_name_) let_go_of(append_name_);
+  if (append_file_ == INVALID_HANDLE_VALUE) {
+    append_file_ = CreateFileW(wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (append_file_ == INVALID_HANDLE_VALUE) return false;
+    append_name_ = std::string(name);
+  }
+  return write_all(append_file_, bytes);
+}
+
+bool WindowsOs::append_durably(std::string_view name, std::string_view bytes) {
+  return append(name, bytes) && FlushFileBuffers(append_file_);
+}
+
+FileContents WindowsOs::read_file(std::string_view name) {
+  let_go_of(name);
+  FileContents out;
+  HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    out.state = absent ? FileContents::State::absent : FileContents::State::unreadable;
+    return out;
+  }
+  out.state = FileContents::State::read;
+  char buffer[64 * 1024];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      out.state = FileContents::State::unreadable;
+      out.bytes.clear();
+      break;
+    }
+    if (got == 0) break;
+    out.bytes.append(buffer, got);
+  }
+  CloseHandle(file);
+  return out;
+}
+
+bool WindowsOs::write_file_durably(std::string_view name, std::string_view bytes) {
+  let_go_of(name);
+  std::wstring temporary = wide(name) + L".~zqw";
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool written = write_all(file, bytes) && FlushFileBuffers(file);
+  CloseHandle(file);
+  if (!written || !rename(narrow(temporary), name, true)) {
+    DeleteFileW(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 FileDetails WindowsOs::file_details(std::string_view name) {

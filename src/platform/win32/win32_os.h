@@ -26,7 +26,7 @@ class WindowsOs : public OperatingSystem {
   void set_drive(char letter) override;
   void change_folder(std::string_view name) override;
   // An existing target is replaced.
-  void copy_file(std::string_view source, std::string_view target) override;
+  CopyResult copy_file(std::string_view source, std::string_view target) override;
   // Size (8 bytes), then the last write's date and time in UTC: year (2 bytes), month, day, hour,
   // minute, second, hundredths. The year is never zero, so an existing file, an empty one
   // included, never gives sixteen zero bytes. A folder is not a file.
@@ -36,10 +36,31 @@ class WindowsOs : public OperatingSystem {
   void run_command_line(std::string_view line, CommandWindow window) override;
   void set_environment(std::string_view name, std::string_view value) override;
   std::optional<std::string> environment(std::string_view name) override;
+  // A name that cannot be examined for another reason than its absence counts as there, so
+  // that nothing of the disk is taken for new and removed on a failure.
+  bool exists(std::string_view name) override;
+  // MoveFileExW with MOVEFILE_WRITE_THROUGH; a read-only target is replaced too.
+  bool rename(std::string_view from, std::string_view to, bool replace_existing) override;
+  bool remove_file(std::string_view name) override;
+  bool remove_empty_folder(std::string_view name) override;
+  // Written and flushed (FlushFileBuffers) before it returns. The file stays open for the next
+  // append, until it is read, renamed or removed.
+  bool append_durably(std::string_view name, std::string_view bytes) override;
+  bool append(std::string_view name, std::string_view bytes) override;
+  FileContents read_file(std::string_view name) override;
+  // Written under name + ".~zqw", flushed, then renamed over the name.
+  bool write_file_durably(std::string_view name, std::string_view bytes) override;
   [[noreturn]] void end_run(std::int32_t code) override;
 
   // The command processor: %comspec%, or cmd.exe of the system folder when it is not set.
   static std::wstring command_processor();
+
+ private:
+  // Closes the file kept open for appending when `name` is that file.
+  void let_go_of(std::string_view name);
+
+  HANDLE append_file_ = INVALID_HANDLE_VALUE;
+  std::string append_name_;
 };
 
 }  // namespace zeq::win32

@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
+
 #include "controller/main_flow.h"
 #include "controller/run.h"
 #include "platform/win32/common_controls.h"
@@ -10,6 +12,7 @@
 #include "platform/win32/win32_os.h"
 #include "platform/win32/zeqdlg32.h"
 #include "platform/win32/zequnzip.h"
+#include "platform/zip/keeping_file_system.h"
 
 namespace {
 
@@ -51,8 +54,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   static zeq::win32::WindowsOs os;
   static zeq::win32::Sp2Toolkit toolkit;
   static zeq::win32::FolderDialog folder_dialog;
-  static zeq::win32::Unzip unzip;
+  // The extractor tells the installation before each change, so that a failure undoes it whole.
+  static std::unique_ptr<zeq::zip::FileSystem> native_files = zeq::zip::make_native_file_system();
+  static zeq::zip::KeepingFileSystem keeping_files(*native_files);
+  static zeq::win32::Unzip unzip(keeping_files);
   static zeq::win32::RecordFilesWin32 record_files;
   static zeq::Run run(zeq::Services{os, toolkit, folder_dialog, unzip, record_files});
+  keeping_files.keep_for(run.units);
   zeq::run_installer(run);
 }

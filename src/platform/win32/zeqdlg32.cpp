@@ -275,6 +275,14 @@ std::int32_t FolderDialog::call(FolderDialogRequest& request) {
   HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | WS_EX_TOPMOST, window_class,
                                 title.c_str(), style, x, y, frame_width, frame_height, owner, nullptr,
                                 GetModuleHandleW(nullptr), &state);
+  // Without its window the loop below would wait for ever with nothing on screen: say so and
+  // answer as a cancel, the folder never having been confirmed.
+  if (!window) {
+    show_refusal(owner, "Não foi possível abrir a janela para indicar a pasta de instalação."_w);
+    DeleteObject(state.font);
+    request.set_action("CAN");
+    return 0;
+  }
   add_control(window, L"STATIC", wide("Pasta onde o programa vai ser instalado:"_w), 0, id_label, 16, 16,
               428, 20, state);
   HWND edit = add_control(window, L"EDIT", wide(trim_blanks(request.folder())),

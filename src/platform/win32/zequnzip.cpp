@@ -92,10 +92,11 @@ class WindowObserver : public zip::ExtractionObserver {
   std::uint64_t total_bytes_ = 0;
 };
 
-void show_failure(HWND owner, const zip::Outcome& outcome, std::string_view archive_utf8) {
+void show_failure(HWND owner, const zip::Outcome& outcome, std::string_view archive_utf8, const FileKeeper* keeper) {
   std::wstring text = wide(zip::failure_message(outcome, archive_utf8));
   text += L"\n\n";
   text += wide("A instalação não pode continuar."_w);
+  if (keeper) text += L" " + wide(keeper->failure_note());
   message_box(owner, text, error_title, MB_OK | MB_ICONERROR);
 }
 
@@ -104,6 +105,8 @@ void show_failure(HWND owner, const zip::Outcome& outcome, std::string_view arch
 Unzip::Unzip() = default;
 
 Unzip::Unzip(zip::FileSystem& file_system) : file_system_(&file_system) {}
+
+Unzip::Unzip(zip::KeepingFileSystem& file_system) : file_system_(&file_system), keeping_(&file_system) {}
 
 Unzip::~Unzip() = default;
 
@@ -124,7 +127,8 @@ std::int32_t Unzip::call(UnzipRequest& request) {
     } catch (...) {
     }
     try {
-      show_failure(installer_window(), outcome, cp1252::to_utf8(trim_blanks(request.archive_path())));
+      show_failure(installer_window(), outcome, cp1252::to_utf8(trim_blanks(request.archive_path())),
+                   keeping_ ? keeping_->keeper() : nullptr);
     } catch (...) {
     }
     request.set_action("ERR");
@@ -150,7 +154,7 @@ std::int32_t Unzip::extract(UnzipRequest& request) {
   window_.close();
   if (outcome.ok()) return 0;
 
-  show_failure(owner, outcome, archive_utf8);
+  show_failure(owner, outcome, archive_utf8, keeping_ ? keeping_->keeper() : nullptr);
   request.set_action("ERR");
   return 1;
 }

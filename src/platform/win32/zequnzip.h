@@ -6,6 +6,7 @@
 #include "engine/module_requests.h"
 #include "platform/win32/progress_window.h"
 #include "platform/zip/file_system.h"
+#include "platform/zip/keeping_file_system.h"
 
 namespace zeq::win32 {
 
@@ -22,6 +23,9 @@ class Unzip : public UnzipModule {
   // Extracts with the given file system, which outlives the module (the end-to-end tests' driver
   // slows it down or holds files with it).
   explicit Unzip(zip::FileSystem& file_system);
+  // Extracts through the installation's keeping file system; a failure's message also says what
+  // the installation's undoing leaves on the disk.
+  explicit Unzip(zip::KeepingFileSystem& file_system);
   ~Unzip() override;
   Unzip(const Unzip&) = delete;
   Unzip& operator=(const Unzip&) = delete;
@@ -35,6 +39,7 @@ class Unzip : public UnzipModule {
 
   std::unique_ptr<zip::FileSystem> own_file_system_;
   zip::FileSystem* file_system_ = nullptr;
+  zip::KeepingFileSystem* keeping_ = nullptr;
   ProgressWindow window_;
 };
 

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/little_endian.h"
 #include "platform/zip/archive_reader.h"
@@ -175,6 +176,40 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   return {};
 }
 
+Outcome too_large() {
+  Outcome o;
+  o.kind = FailureKind::archive_too_large;
+  o.reason = Reason::index_too_large;
+  return o;
+}
+
+// In the order of their data, the directory's order among equals. Writers put the directory in
+// that order already; any other is sorted through a list of positions, so that the entries are
+// never held twice.
+void sort_by_offset(std::vector<Entry>& entries) {
+  auto by_offset = [](const Entry& a, const Entry& b) { return a.local_offset < b.local_offset; };
+  if (std::is_sorted(entries.begin(), entries.end(), by_offset)) return;
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return entries[a].local_offset < entries[b].local_offset;
+  });
+  // Position i takes the entry at order[i], one cycle of the permutation at a time.
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    Entry held = std::move(entries[i]);
+    std::uint32_t j = i;
+    while (order[j] != i) {
+      std::uint32_t k = order[j];
+      entries[j] = std::move(entries[k]);
+      order[j] = j;
+      j = k;
+    }
+    entries[j] = std::move(held);
+    order[j] = j;
+  }
+}
+
 bool is_unix_host(std::uint16_t made_by) {
   std::uint16_t host = made_by >> 8;
   return host == host_unix || host == host_darwin;
@@ -210,7 +245,7 @@ Outcome check_entry(const Entry& entry, std::uint16_t made_by, std::uint32_t ext
 
 // Writers that keep the name's bytes in the local code page add the UTF-8 name in a field of its
 // own, valid while its CRC matches the bytes of the name it stands for.
-std::optional<std::string> unicode_path(std::span<const std::uint8_t> extra, const std::string& raw_name) {
+std::optional<std::string> unicode_path(std::span<const std::uint8_t> extra, std::string_view raw_name) {
   auto field = find_extra_field(extra, unicode_path_id);
   if (field.size() < 5 || field[0] != 1) return std::nullopt;
   auto name_crc = crc32(0, reinterpret_cast<const Bytef*>(raw_name.data()), static_cast<uInt>(raw_name.size()));
@@ -245,21 +280,28 @@ Outcome read_central_entry(ArchiveReader& reader, std::uint64_t directory_end, s
   scratch.resize(name_length + extra_length);
   if (!reader.read(scratch)) return damaged(Reason::read_failed, {}, reader.error().detail);
   reader.seek(reader.position() + comment_length);
-  entry.raw_name.assign(reinterpret_cast<const char*>(scratch.data()), name_length);
+  std::string_view raw_name(reinterpret_cast<const char*>(scratch.data()), name_length);
+  entry.raw_length = static_cast<std::uint16_t>(name_length);
   std::span<const std::uint8_t> extra = std::span<const std::uint8_t>(scratch).subspan(name_length);
 
+  // The name's bytes are kept apart only where the name cannot tell them.
   Reason name_refusal = Reason::none;
   if (entry.flags & flag_utf8_name) {
-    if (is_valid_utf8(entry.raw_name)) {
-      entry.name = entry.raw_name;
+    if (is_valid_utf8(raw_name)) {
+      entry.name.assign(raw_name);
     } else {
-      entry.name = cp437_to_utf8(entry.raw_name);  // only to show it
+      entry.name = cp437_to_utf8(raw_name);  // only to show it
+      entry.raw_form = RawName::cp437;
       name_refusal = Reason::bad_name_encoding;
     }
-  } else if (auto unicode = unicode_path(extra, entry.raw_name)) {
+  } else if (auto unicode = unicode_path(extra, raw_name)) {
     entry.name = std::move(*unicode);
+    entry.own_raw_name.assign(raw_name);
+    entry.raw_form = RawName::own;
   } else {
-    entry.name = cp437_to_utf8(entry.raw_name);
+    entry.name = cp437_to_utf8(raw_name);
+    // Only bytes above 0x7F read as more than one byte.
+    if (entry.name.size() != raw_name.size()) entry.raw_form = RawName::cp437;
   }
   if (name_refusal == Reason::none) {
     EntryPath path = check_entry_name(entry.name);
@@ -279,54 +321,117 @@ Outcome read_central_entry(ArchiveReader& reader, std::uint64_t directory_end, s
     entry.folder = unix_folder_mode || (external & dos_folder_attribute) != 0;
   }
 
-  entry.time = dos_file_time(dos_date, dos_time);
+  entry.dos_stamp = (std::uint32_t(dos_date) << 16) | dos_time;
   auto stamp = find_extra_field(extra, extended_timestamp_id);
-  if (stamp.size() >= 5 && (stamp[0] & 1)) {
-    FileTime t;
-    t.utc_seconds = static_cast<std::int32_t>(u32(stamp, 1));
-    entry.time = t;
-  }
+  if (stamp.size() >= 5 && (stamp[0] & 1)) entry.utc_seconds = static_cast<std::int32_t>(u32(stamp, 1));
   return check_entry(entry, made_by, external, name_refusal);
 }
 
 // The names of the archive as a tree of folded components, each component keyed once by the
 // folder it is in: every folder a name passes through is found in time and memory linear in the
-// name's length, however deep it is and however many names share its beginning.
+// name's length, however deep it is and however many names share its beginning. Each component
+// is kept once, folded, in pages of text; a table of node numbers finds it again.
 class NameTree {
  public:
   struct Node {
-    bool named = false;     // an entry has this name
+    std::uint32_t parent = 0;
+    std::uint32_t text = 0;  // page and place in it
+    std::uint16_t length = 0;
+    bool named = false;       // an entry has this name
     bool has_inside = false;  // another entry's name passes through it
   };
 
-  // The node of a folded path ("" is the target itself), marking those on the way as holding
-  // something.
-  std::size_t add(std::string_view folded) {
-    std::size_t node = 0;
-    if (folded.empty()) return node;
+  // The node of a path below the target ("" is the target itself), marking those on the way as
+  // holding something.
+  std::uint32_t add(std::string_view relative) {
+    std::uint32_t node = 0;
+    if (relative.empty()) return node;
     std::size_t start = 0;
     while (true) {
-      std::size_t slash = folded.find('/', start);
-      std::string_view component = folded.substr(start, slash == std::string_view::npos ? slash : slash - start);
-      key_.assign(reinterpret_cast<const char*>(&node), sizeof node);
-      key_.append(component);
-      auto [it, added] = children_.try_emplace(key_, nodes_.size());
-      if (added) nodes_.emplace_back();
-      node = it->second;
+      std::size_t slash = relative.find('/', start);
+      folded_.clear();
+      append_folded_name(folded_, relative.substr(start, slash == std::string_view::npos ? slash : slash - start));
+      node = child(node, folded_);
       if (slash == std::string_view::npos) return node;
       nodes_[node].has_inside = true;
       start = slash + 1;
     }
   }
-  Node& operator[](std::size_t node) { return nodes_[node]; }
+  Node& operator[](std::uint32_t node) { return nodes_[node]; }
 
  private:
-  std::vector<Node> nodes_ = std::vector<Node>(1);
-  std::unordered_map<std::string, std::size_t> children_;  // the parent's number, then the component
-  std::string key_;
+  static constexpr unsigned page_bits = 16;
+  static constexpr std::size_t page_size = std::size_t(1) << page_bits;
+
+  static std::size_t hash(std::uint32_t parent, std::string_view text) {
+    return std::hash<std::string_view>{}(text) ^ (static_cast<std::size_t>(parent) * 0x9E3779B1u);
+  }
+  std::string_view text_of(const Node& node) const {
+    return {pages_[node.text >> page_bits].get() + (node.text & (page_size - 1)), node.length};
+  }
+
+  std::uint32_t child(std::uint32_t parent, std::string_view text) {
+    if ((nodes_.size() + 1) * 2 > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(parent, text) & mask;; i = (i + 1) & mask) {
+      std::uint32_t found = slots_[i];
+      if (found == 0) return slots_[i] = add_node(parent, text);
+      if (nodes_[found].parent == parent && text_of(nodes_[found]) == text) return found;
+    }
+  }
+
+  // A component is at most 255 units of three bytes: one always fits in a page.
+  std::uint32_t add_node(std::uint32_t parent, std::string_view text) {
+    if (pages_.empty() || page_size - used_ < text.size()) {
+      pages_.push_back(std::make_unique<char[]>(page_size));
+      used_ = 0;
+    }
+    std::copy(text.begin(), text.end(), pages_.back().get() + used_);
+    Node& node = nodes_.emplace_back();
+    node.parent = parent;
+    node.text = static_cast<std::uint32_t>(((pages_.size() - 1) << page_bits) | used_);
+    node.length = static_cast<std::uint16_t>(text.size());
+    used_ += text.size();
+    return static_cast<std::uint32_t>(nodes_.size() - 1);
+  }
+
+  void grow() {
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint32_t n = 1; n < nodes_.size(); ++n) {
+      std::size_t i = hash(nodes_[n].parent, text_of(nodes_[n])) & mask;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = n;
+    }
+  }
+
+  std::vector<Node> nodes_ = std::vector<Node>(1);  // the target first
+  std::vector<std::uint32_t> slots_;                 // node numbers; 0 is a free slot
+  std::vector<std::unique_ptr<char[]>> pages_;
+  std::size_t used_ = 0;  // of the last page
+  std::string folded_;
 };
 
 }  // namespace
+
+std::optional<FileTime> Entry::time() const {
+  if (utc_seconds) {
+    FileTime t;
+    t.utc_seconds = *utc_seconds;
+    return t;
+  }
+  return dos_file_time(static_cast<std::uint16_t>(dos_stamp >> 16), static_cast<std::uint16_t>(dos_stamp));
+}
+
+bool Entry::raw_name_is(std::string_view bytes) const {
+  if (bytes.size() != raw_length) return false;
+  switch (raw_form) {
+    case RawName::same_as_name: return bytes == name;
+    case RawName::cp437: return cp437_to_utf8(bytes) == name;  // one character for each byte, never the same
+    case RawName::own: return bytes == own_raw_name;
+  }
+  return false;
+}
 
 std::optional<FileTime> dos_file_time(std::uint16_t date, std::uint16_t time) {
   FileTime t;
@@ -402,28 +507,33 @@ Outcome read_index(ReadableFile& file, ArchiveIndex& index) {
   index.data_end = directory_start;
   std::uint64_t directory_end = end.directory_limit;
 
+  // More entries or names than the index takes are refused before they are kept. The count
+  // declared is at most what the directory's bytes can hold and within the limit; the room is
+  // reserved once, so that the entries are never copied while they grow.
+  if (end.entry_count > most_index_weight / entry_weight) return too_large();
+  index.entries.reserve(static_cast<std::size_t>(end.entry_count));
   reader.seek(directory_start);
   std::vector<std::uint8_t> scratch;
-  // The declared count reserves nothing: the entries are kept as they are read, so memory
-  // follows what the directory holds.
+  std::uint64_t weight = 0;
   for (std::uint64_t i = 0; i < end.entry_count; ++i) {
     Entry entry;
     if (Outcome o = read_central_entry(reader, directory_end, scratch, entry); !o.ok()) return o;
     if (entry.local_offset > UINT64_MAX - shift) return damaged(Reason::size_beyond_archive, entry.name);
     entry.local_offset += shift;
+    weight += entry_weight + 3 * entry.name.size();
+    if (weight > most_index_weight) return too_large();
     index.entries.push_back(std::move(entry));
   }
 
   // Each entry's local header, name and data must fit before the next entry: overlapping
   // entries (the zip bomb that reuses the same data many times) and sizes the archive cannot
   // hold are refused here.
-  std::stable_sort(index.entries.begin(), index.entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.local_offset < b.local_offset; });
+  sort_by_offset(index.entries);
   for (std::size_t i = 0; i < index.entries.size(); ++i) {
     Entry& entry = index.entries[i];
     std::uint64_t limit = i + 1 < index.entries.size() ? index.entries[i + 1].local_offset : index.data_end;
     entry.data_limit = std::min(limit, index.data_end);
-    std::uint64_t records = local_header_size + entry.raw_name.size() +
+    std::uint64_t records = local_header_size + entry.raw_length +
                             ((entry.flags & flag_data_descriptor) ? 12 : 0);
     if (entry.local_offset > index.data_end || entry.compressed_size > index.data_end ||
         index.data_end - entry.local_offset < records + entry.compressed_size) {
@@ -436,10 +546,10 @@ Outcome read_index(ReadableFile& file, ArchiveIndex& index) {
 
   // Windows sees names that differ only in case as one file; a file may not also be a folder.
   NameTree names;
-  std::vector<std::size_t> nodes;
+  std::vector<std::uint32_t> nodes;
   nodes.reserve(index.entries.size());
   for (const Entry& entry : index.entries) {
-    std::size_t node = names.add(folded_name(entry.relative));
+    std::uint32_t node = names.add(entry.relative);
     if (names[node].named) return damaged(Reason::duplicate_name, entry.name);
     names[node].named = true;
     nodes.push_back(node);

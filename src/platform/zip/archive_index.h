@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/zip/file_system.h"
@@ -36,10 +37,20 @@ inline constexpr std::size_t zip64_end_record_size = 56;
 // Deflate cannot expand data by more than about 1032 to 1 (258 bytes from a two-bit code).
 inline constexpr std::uint64_t deflate_max_ratio = 1032;
 
+// How the bytes of an entry's name in the archive relate to its UTF-8 name.
+enum class RawName : std::uint8_t {
+  same_as_name,  // UTF-8 or ASCII: the very bytes of the name
+  cp437,         // CP437 bytes, which the name is the reading of
+  own,           // the name came from the Unicode path field: the bytes are kept apart
+};
+
 struct Entry {
-  std::string raw_name;  // the bytes the archive holds, compared with the local header's
   std::string name;      // UTF-8
   std::string relative;  // checked path below the target, '/'-separated
+  // The bytes the archive holds for the name, where the name does not already tell them.
+  std::string own_raw_name;
+  std::uint16_t raw_length = 0;
+  RawName raw_form = RawName::same_as_name;
   bool folder = false;
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
@@ -49,8 +60,23 @@ struct Entry {
   std::uint64_t local_offset = 0;
   // Where the next entry (or the central directory) starts: this entry's records end before it.
   std::uint64_t data_limit = 0;
-  std::optional<FileTime> time;
+  // The DOS date and time (date high), and the UTC seconds of the extended time stamp where
+  // the entry has one.
+  std::uint32_t dos_stamp = 0;
+  std::optional<std::int32_t> utc_seconds;
+
+  // The modification time to give the file, nothing when the archive holds none that is valid.
+  std::optional<FileTime> time() const;
+  // Whether the local header's bytes of the name are those of the index.
+  bool raw_name_is(std::string_view bytes) const;
 };
+
+// What the index of one archive may weigh, so that extracting any archive stays within the
+// memory of one thread: each entry counts what it and its file's state take (entry_weight) and
+// three times the bytes of its name (as named, as a path, in its temporary's path). 21 000
+// entries fit, or 14 000 files with paths of 70 characters.
+inline constexpr std::uint64_t entry_weight = 448;
+inline constexpr std::uint64_t most_index_weight = 9 * 1024 * 1024;
 
 struct ArchiveIndex {
   std::vector<Entry> entries;  // in the order of their data in the archive

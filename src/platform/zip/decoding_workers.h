@@ -49,10 +49,10 @@ struct Job {
   bool read_failed = false;
   std::string read_detail;
   // A data descriptor after the data that does not match; weighs less than the decoder's outcome.
-  Outcome descriptor_outcome;
+  RareOutcome descriptor_outcome;
   // The decoder's, for the calling thread once the job is done.
   std::string temporary;
-  Outcome outcome;
+  RareOutcome outcome;
   bool cancelled = false;  // left unfinished after an earlier entry failed
   // Putting the file in place: done, or the first attempt's failure for the calling thread.
   bool placed = false;

@@ -261,8 +261,12 @@ std::size_t windows_length(std::string_view utf8) { return utf16_length(utf8); }
 std::string folded_name(std::string_view utf8_relative) {
   std::string out;
   out.reserve(utf8_relative.size());
-  for (std::size_t i = 0; i < utf8_relative.size();) append_utf8(out, fold(next_code_point(utf8_relative, i)));
+  append_folded_name(out, utf8_relative);
   return out;
+}
+
+void append_folded_name(std::string& out, std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) append_utf8(out, fold(next_code_point(utf8, i)));
 }
 
 }  // namespace zeq::zip

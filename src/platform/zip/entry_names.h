@@ -47,4 +47,7 @@ std::size_t windows_length(std::string_view utf8);
 // "Readme.TXT" and "readme.txt", or "ς" and "Σ", meet.
 std::string folded_name(std::string_view utf8_relative);
 
+// The same key appended to `out`, for one name or a part of one.
+void append_folded_name(std::string& out, std::string_view utf8);
+
 }  // namespace zeq::zip

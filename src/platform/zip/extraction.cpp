@@ -84,6 +84,19 @@ Outcome failure_of_exception(std::exception_ptr thrown, const std::string& entry
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
+// "~zeq", digits and ".tmp" in its last component, in any case.
+bool has_temporary_form(std::string_view relative) {
+  std::string last = folded_name(relative.substr(relative.rfind('/') + 1));
+  if (last.size() <= 8 || !last.starts_with("~ZEQ") || !last.ends_with(".TMP")) return false;
+  return std::all_of(last.begin() + 4, last.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The folder a path below the target is in: "a/b/c" gives "a/b", "c" gives "" (the target).
+std::string_view folder_of(std::string_view relative) {
+  auto slash = relative.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
+}
+
 // The folder above a path ("" when there is none): "C:\Zeq\x" gives "C:\Zeq", "C:\Zeq" gives
 // "C:\", "/a" gives "/".
 std::string parent_of(std::string_view path) {
@@ -185,7 +198,8 @@ class Extraction : public DecodingWorkers::Runner {
                      opened.status == FsStatus::not_found ? Reason::not_found : Reason::cannot_open, {},
                      opened.detail);
     }
-    ArchiveIndex index;
+    // Kept to the end: the folders made are named by the entries' paths, for the clean-up too.
+    ArchiveIndex& index = index_;
     if (Outcome o = read_index(*file, index); !o.ok()) return o;
     observer_.archive_started(archive_, index.total_bytes, index.entries.size());
 
@@ -209,7 +223,10 @@ class Extraction : public DecodingWorkers::Runner {
       fs_.release_folders();
       return o;
     }
-    for (const Entry& entry : index.entries) taken_names_.insert(folded_name(entry.relative));
+    // Only a name of a temporary's form can meet one of ours.
+    for (const Entry& entry : index.entries) {
+      if (has_temporary_form(entry.relative)) taken_names_.insert(folded_name(entry.relative));
+    }
     jobs_.reserve(files);
     Outcome o = extract_all(*file, index, decoding_threads(options_, files, data_bytes));
     if (o.ok()) o = put_in_place();
@@ -260,7 +277,7 @@ class Extraction : public DecodingWorkers::Runner {
         o = write_failure(output.error(), entry.name);
       } else {
         // A time that cannot be set leaves the time of extraction; not worth failing for.
-        if (entry.time) file->set_time(*entry.time);
+        if (auto time = entry.time()) file->set_time(*time);
         FsResult closed = file->close();
         if (!closed.ok()) o = write_failure(closed, entry.name);
       }
@@ -294,9 +311,12 @@ class Extraction : public DecodingWorkers::Runner {
     auto refuse = [](Reason reason, std::string path) {
       return failure(FailureKind::target_refused, reason, std::move(path));
     };
-    auto check_folder = [&](const std::string& path) -> std::optional<Outcome> {
-      auto [it, added] = disk_folders_.try_emplace(path, NodeKind::missing);
+    // Each folder by its path below the target, a part of an entry's path: no folder's path is
+    // copied, however deep the names go.
+    auto check_folder = [&](std::string_view relative) -> std::optional<Outcome> {
+      auto [it, added] = disk_folders_.try_emplace(relative, NodeKind::missing);
       if (!added) return std::nullopt;
+      std::string path = path_of(relative);
       it->second = fs_.kind_of(path);
       switch (it->second) {
         case NodeKind::folder: {
@@ -317,21 +337,20 @@ class Extraction : public DecodingWorkers::Runner {
     } else if (target_kind != NodeKind::missing && !fs_.is_folder(target_)) {
       return refuse(Reason::file_where_folder_goes, target_);
     }
-    disk_folders_.emplace(target_, target_kind == NodeKind::missing ? NodeKind::missing : NodeKind::folder);
     const std::size_t target_length = windows_length(target_) + 1;
     for (const Entry& entry : index.entries) {
       // A temporary goes beside each file: its name must fit too.
       std::size_t length = target_length + windows_length(entry.relative) + (entry.folder ? 0 : longest_temporary);
       if (length > longest_path) return failure(FailureKind::entry_refused, Reason::name_too_long, entry.name);
-      if (disk_folders_.at(target_) == NodeKind::missing) continue;
-      std::string path = target_;
+      if (target_kind == NodeKind::missing) continue;
+      const std::string_view relative = entry.relative;
       std::size_t start = 0;
-      while (start < entry.relative.size()) {
-        std::size_t slash = entry.relative.find('/', start);
-        bool last = slash == std::string::npos;
-        if (!is_separator(path.back())) path.push_back('/');
-        path.append(entry.relative, start, last ? std::string::npos : slash - start);
+      while (start < relative.size()) {
+        std::size_t slash = relative.find('/', start);
+        bool last = slash == std::string_view::npos;
+        std::string_view prefix = relative.substr(0, slash);
         if (last && !entry.folder) {
+          std::string path = path_of(prefix);
           NodeKind kind = fs_.kind_of(path);
           // A link where a file goes is replaced, not followed; a folder (or a link standing
           // for one, which Windows cannot replace by a file) stays in the way.
@@ -340,9 +359,9 @@ class Extraction : public DecodingWorkers::Runner {
           }
           break;
         }
-        if (auto o = check_folder(path)) return *o;
+        if (auto o = check_folder(prefix)) return *o;
         // Below a folder not there yet, nothing is.
-        if (disk_folders_.at(path) == NodeKind::missing) break;
+        if (disk_folders_.at(prefix) == NodeKind::missing) break;
         if (last) break;
         start = slash + 1;
       }
@@ -350,39 +369,75 @@ class Extraction : public DecodingWorkers::Runner {
     return {};
   }
 
-  // Creates the folder and those above it that are missing, remembering what it made.
-  Outcome make_folders(const std::string& path, std::string_view name) {
+  // The target and the folders above it that are missing, made and remembered. The target and
+  // above are the caller's: a link there is followed.
+  Outcome make_target() {
     std::vector<std::string> missing;
-    for (std::string at = path; !at.empty() && !known_folders_.count(at); at = parent_of(at)) {
-      // The target and above are the caller's; below it, folders are checked as in phase one,
-      // as one may have appeared since.
-      bool ours = at.size() > target_.size();
-      NodeKind kind = ours ? fs_.kind_of(at) : fs_.is_folder(at) ? NodeKind::folder : NodeKind::missing;
-      if (kind == NodeKind::folder) {
-        auto found = disk_folders_.find(at);
-        bool held = found != disk_folders_.end() && found->second == NodeKind::folder;
-        if (ours && !held && !fs_.hold_folder(at).ok()) {
-          return failure(FailureKind::target_refused, Reason::link_on_the_way, at);
-        }
-        known_folders_.insert(at);
+    for (std::string at = target_; !at.empty() && !known_above_.count(at); at = parent_of(at)) {
+      if (fs_.is_folder(at)) {
+        known_above_.insert(at);
         break;
       }
-      if (ours && kind == NodeKind::file) return failure(FailureKind::target_refused, Reason::file_where_folder_goes, at);
-      if (ours && kind != NodeKind::missing) return failure(FailureKind::target_refused, Reason::link_on_the_way, at);
       missing.push_back(at);
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
       FsResult r = fs_.create_folder(*it);
       if (r.status == FsStatus::ok) {
-        created_folders_.push_back(*it);
+        created_above_.push_back(*it);
         // Ours now: held like those found, so that nothing can take its place meanwhile.
-        if (!fs_.hold_folder(*it).ok()) {
-          return failure(FailureKind::target_refused, Reason::link_on_the_way, *it);
+        if (!fs_.hold_folder(*it).ok()) return failure(FailureKind::target_refused, Reason::link_on_the_way, *it);
+      } else if (r.status != FsStatus::exists) {
+        return failure(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
+                       r.status == FsStatus::disk_full ? Reason::no_space_left : Reason::cannot_create_folder, *it,
+                       r.detail);
+      }
+      known_above_.insert(*it);
+    }
+    return {};
+  }
+
+  // Creates a folder below the target (by its path there, a part of an entry's) and those above
+  // it that are missing, remembering what it made. Folders are checked as in phase one, as one
+  // may have appeared since.
+  Outcome make_folders(std::string_view folder, std::string_view name) {
+    std::vector<std::string_view> missing;
+    bool found = false;
+    for (std::string_view at = folder; !at.empty(); at = folder_of(at)) {
+      if (known_folders_.count(at)) {
+        found = true;
+        break;
+      }
+      std::string path = path_of(at);
+      NodeKind kind = fs_.kind_of(path);
+      if (kind == NodeKind::folder) {
+        auto checked = disk_folders_.find(at);
+        bool held = checked != disk_folders_.end() && checked->second == NodeKind::folder;
+        if (!held && !fs_.hold_folder(path).ok()) {
+          return failure(FailureKind::target_refused, Reason::link_on_the_way, path);
+        }
+        known_folders_.insert(at);
+        found = true;
+        break;
+      }
+      if (kind == NodeKind::file) return failure(FailureKind::target_refused, Reason::file_where_folder_goes, path);
+      if (kind != NodeKind::missing) return failure(FailureKind::target_refused, Reason::link_on_the_way, path);
+      missing.push_back(at);
+    }
+    if (!found) {
+      if (Outcome o = make_target(); !o.ok()) return o;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      std::string path = path_of(*it);
+      FsResult r = fs_.create_folder(path);
+      if (r.status == FsStatus::ok) {
+        created_folders_.push_back(*it);
+        if (!fs_.hold_folder(path).ok()) {
+          return failure(FailureKind::target_refused, Reason::link_on_the_way, path);
         }
       } else if (r.status != FsStatus::exists) {
         return failure(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
                        r.status == FsStatus::disk_full ? Reason::no_space_left : Reason::cannot_create_folder,
-                       name.empty() ? *it : std::string(name), r.detail);
+                       std::string(name), r.detail);
       }
       known_folders_.insert(*it);
     }
@@ -399,7 +454,7 @@ class Extraction : public DecodingWorkers::Runner {
   }
 
   Outcome extract_all(ReadableFile& file, const ArchiveIndex& index, unsigned threads) {
-    if (Outcome o = make_folders(target_, {}); !o.ok()) return o;
+    if (Outcome o = make_target(); !o.ok()) return o;
     data_end_ = index.data_end;
     BlockPool pool(block_size, threads > 1 ? parallel_blocks : single_thread_blocks);
     if (threads > 1) {
@@ -424,7 +479,9 @@ class Extraction : public DecodingWorkers::Runner {
       bool zip64_local = false;
       std::uint64_t data_start = 0;
       Outcome o = check_local_header(reader, entry, zip64_local, data_start);
-      if (o.ok()) o = make_folders(entry.folder ? path_of(entry.relative) : parent_of(path_of(entry.relative)), entry.name);
+      if (o.ok()) {
+        o = make_folders(entry.folder ? std::string_view(entry.relative) : folder_of(entry.relative), entry.name);
+      }
       if (!o.ok()) {
         reader_failure.emplace(current, std::move(o));
         failure_.mark(current);
@@ -494,8 +551,8 @@ class Extraction : public DecodingWorkers::Runner {
       if (job->read_failed) {
         return failure(FailureKind::archive_damaged, Reason::read_failed, job->entry->name, job->read_detail);
       }
-      if (!job->outcome.ok()) return job->outcome;
-      if (!job->descriptor_outcome.ok()) return job->descriptor_outcome;
+      if (!job->outcome.ok()) return job->outcome.get();
+      if (!job->descriptor_outcome.ok()) return job->descriptor_outcome.get();
     }
     if (reader_failure) return reader_failure->second;
     return {};
@@ -524,7 +581,7 @@ class Extraction : public DecodingWorkers::Runner {
 
     std::string_view local_name(reinterpret_cast<const char*>(local_.data()), name_length);
     bool descriptor = (entry.flags & flag_data_descriptor) != 0;
-    if (local_name != entry.raw_name || method != entry.method ||
+    if (!entry.raw_name_is(local_name) || method != entry.method ||
         (flags & (flag_encrypted | flag_data_descriptor)) != (entry.flags & (flag_encrypted | flag_data_descriptor))) {
       return damaged(Reason::local_header_mismatch);
     }
@@ -596,6 +653,12 @@ class Extraction : public DecodingWorkers::Runner {
   // share the renames until one fails; then the calling thread goes on in archive order, from
   // the first file not in place, and asks about a file in use.
   Outcome put_in_place() {
+    std::vector<std::string> placing;
+    for (const auto& job : jobs_) placing.push_back(path_of(job->entry->relative));
+    if (FsResult r = fs_.before_placing(placing); !r.ok()) {
+      return failure(FailureKind::write_failed, Reason::cannot_replace, jobs_.empty() ? std::string() : jobs_[0]->entry->name,
+                     r.detail);
+    }
     if (workers_ && jobs_.size() > 1) {
       std::atomic<std::size_t> next{0};
       std::atomic<bool> stop{false};
@@ -644,7 +707,8 @@ class Extraction : public DecodingWorkers::Runner {
     // Windows removes no folder that is held.
     fs_.release_folders();
     // Folders that hold files put in place before the failure are not empty and stay.
-    for (auto it = created_folders_.rbegin(); it != created_folders_.rend(); ++it) fs_.remove_empty_folder(*it);
+    for (auto it = created_folders_.rbegin(); it != created_folders_.rend(); ++it) fs_.remove_empty_folder(path_of(*it));
+    for (auto it = created_above_.rbegin(); it != created_above_.rend(); ++it) fs_.remove_empty_folder(*it);
   }
 
   std::string archive_;
@@ -654,10 +718,15 @@ class Extraction : public DecodingWorkers::Runner {
   ExtractionOptions options_;
   std::vector<std::uint8_t> local_;  // name and extra field of the local header in hand
   std::unordered_set<std::string> taken_names_;  // read-only once the files are extracted
-  std::unordered_set<std::string> known_folders_;
+  ArchiveIndex index_;
+  // Folders below the target by their paths there (parts of the entries' paths, never copied),
+  // and the target and those above it by their whole paths.
+  std::unordered_set<std::string_view> known_folders_;
+  std::unordered_set<std::string> known_above_;
   // What phase one found on the disk for each folder it looked at.
-  std::unordered_map<std::string, NodeKind> disk_folders_;
-  std::vector<std::string> created_folders_;
+  std::unordered_map<std::string_view, NodeKind> disk_folders_;
+  std::vector<std::string_view> created_folders_;
+  std::vector<std::string> created_above_;
   // One per file, in archive order, from the moment its data is reached.
   std::vector<std::unique_ptr<Job>> jobs_;
   std::unique_ptr<DecodingWorkers> workers_;
@@ -691,7 +760,8 @@ Outcome extract_archive(std::string_view archive_path, std::string_view target_f
   try {
     return extraction.run();
   } catch (...) {
-    // The index and the buffers are gone with the stack by now, so the clean-up has room.
+    // The buffers are gone with the stack by now, so the clean-up has room; the index stays, as
+    // it names the folders to remove.
     Outcome o = failure_of_exception(std::current_exception(), {});
     try {
       extraction.abandon();

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeq::zip {
 
@@ -90,6 +91,9 @@ class FileSystem {
   virtual FsResult rename_over(const std::string& from, const std::string& to) = 0;
   virtual FsResult remove_file(const std::string& path) = 0;
   virtual FsResult remove_empty_folder(const std::string& path) = 0;
+  // Called once before the files of an archive are renamed over their real names, with all of
+  // them: a file system that notes what it replaces does so here at once. Not ok: none is placed.
+  virtual FsResult before_placing(const std::vector<std::string>& /*paths*/) { return {}; }
   // Bytes free for this user on the drive that holds `path`, or would hold it once created
   // (the nearest existing folder above it is asked); nothing when the system cannot tell.
   virtual std::optional<std::uint64_t> free_space(const std::string& path) = 0;

@@ -60,6 +60,7 @@ constexpr ReasonText reason_names[] = {
     {Reason::cannot_write, "cannot_write"},
     {Reason::cannot_replace, "cannot_replace"},
     {Reason::out_of_memory, "out_of_memory"},
+    {Reason::index_too_large, "index_too_large"},
     {Reason::internal_error, "internal_error"},
 };
 
@@ -164,6 +165,7 @@ std::string_view kind_name(FailureKind kind) {
     case FailureKind::write_failed: return "write failed";
     case FailureKind::target_refused: return "target refused";
     case FailureKind::extraction_failed: return "extraction failed";
+    case FailureKind::archive_too_large: return "archive too large";
   }
   return "unknown";
 }
@@ -254,6 +256,9 @@ std::string failure_message(const Outcome& outcome, std::string_view archive_pat
           return join("O arquivo "_w, archive, " não foi extraído: tem um ficheiro "_w, entry,
                       " onde já existe uma pasta com esse nome."_w);
       }
+    case FailureKind::archive_too_large:
+      return join("O arquivo "_w, archive,
+                  " não foi extraído: o índice das entradas é demasiado grande (entradas a mais ou nomes demasiado compridos)."_w);
     case FailureKind::extraction_failed:
       if (outcome.reason == Reason::out_of_memory) {
         return join("Não há memória suficiente para extrair o arquivo "_w, archive, ".");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ enum class FailureKind {
   target_refused,
   // Out of memory, or a failure the extractor has no words of its own for.
   extraction_failed,
+  // More entries or names than the index of one archive takes.
+  archive_too_large,
 };
 
 enum class Reason {
@@ -75,6 +78,7 @@ enum class Reason {
   cannot_replace,
   // Not enough memory for the archive's index.
   out_of_memory,
+  index_too_large,
   internal_error,
 };
 
@@ -91,6 +95,37 @@ struct Outcome {
   std::uint64_t free_bytes = 0;
 
   bool ok() const { return kind == FailureKind::none; }
+};
+
+// An outcome that is almost always success, held by each of many files: room for the failure is
+// taken only when there is one. Setting it throws nothing (a worker sets it after running out of
+// memory): without room, the kind and the reason are kept alone.
+class RareOutcome {
+ public:
+  RareOutcome() = default;
+  RareOutcome& operator=(Outcome outcome) noexcept {
+    kind_ = outcome.kind;
+    reason_ = outcome.reason;
+    try {
+      failure_ = outcome.ok() ? nullptr : std::make_unique<Outcome>(std::move(outcome));
+    } catch (...) {
+      failure_.reset();
+    }
+    return *this;
+  }
+  bool ok() const { return kind_ == FailureKind::none; }
+  Outcome get() const {
+    if (failure_) return *failure_;
+    Outcome o;
+    o.kind = kind_;
+    o.reason = reason_;
+    return o;
+  }
+
+ private:
+  FailureKind kind_ = FailureKind::none;
+  Reason reason_ = Reason::none;
+  std::unique_ptr<Outcome> failure_;
 };
 
 // Short English identifiers, for logs and the command-line driver.

@@ -1,0 +1,147 @@
+// An installation is all or nothing. It has two units of work: the runtime (the runtime folder,
+// its library, the controls' second copies and the runtime archives) and the component (its
+// registry entries, its archives, the support files and the documents). Before a file is replaced
+// it is kept aside by a rename beside it, and every file and folder made is noted, in a journal
+// on the disk before the step it records (the extractor's temporaries excepted: handed to the
+// system as they are made, and on the disk before any file of theirs is put in place). The units complete together when the
+// installation does (the runtime alone when no component follows it); when the installation
+// fails, both are undone and the registry files get their bytes back. A run that was cut off
+// leaves the journal, which the next start reads to put the earlier installation back.
+//
+// The journal is "c:\zeqinst.jnl": on the machine (never the CD), at the root of the drive
+// the runtime archives go to, so found by the next start before anything else is known.
+// Each record: its length (4 bytes, little-endian), its bytes, their CRC-32 (4 bytes).
+#pragma once
+
+#include <cstdint>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controller/operating_system.h"
+#include "engine/file_keeper.h"
+
+namespace zeq {
+
+inline constexpr std::string_view journal_name = "c:\\zeqinst.jnl";
+
+enum class Unit : char { runtime = 'r', component = 'c' };
+
+struct JournalRecord {
+  enum class Kind : char {
+    header = 'H',          // the journal's mark; `existed`: an earlier installation was there
+    kept_aside = 'A',      // name, aside name
+    new_file = 'N',        // name
+    new_folder = 'F',      // name
+    registry_bytes = 'R',  // name, whether it existed ('1' or '0'), its bytes
+    completed = 'C',
+  };
+  Kind kind = Kind::header;
+  Unit unit = Unit::runtime;
+  std::string name;
+  std::string other;  // the aside name, or the registry file's bytes
+  bool existed = false;
+
+  friend bool operator==(const JournalRecord&, const JournalRecord&) = default;
+};
+
+std::string encode_record(const JournalRecord& record);
+
+// What a journal holds: its whole records up to the first that is cut short, or nothing at all
+// when it cannot be read (a record that is damaged with more behind it, or no header first).
+struct JournalReading {
+  enum class State { absent, read, unreadable } state = State::absent;
+  std::vector<JournalRecord> records;
+};
+JournalReading decode_journal(const FileContents& file);
+
+class InstallUnits : public FileKeeper {
+ public:
+  explicit InstallUnits(OperatingSystem& os) : os_(os) {}
+
+  // A fresh journal for an installation that starts with its runtime unit, into `runtime_folder`;
+  // when that folder is there already, the installation replaces an earlier one. False when the
+  // journal cannot be written: then nothing may be done.
+  bool begin(std::string_view runtime_folder);
+  // The records from here on belong to the component; the registry files as they are now are
+  // noted first. False when that could not be noted.
+  bool enter_component(std::initializer_list<std::string_view> registry_files);
+  bool active() const {
+    std::lock_guard<SpinLock> lock(mutex_);
+    return active_;
+  }
+
+  // The steps of the installation's own: keep aside an existing target, or note a new one.
+  bool before_writing(std::string_view name);
+  bool before_creating_folder(std::string_view name);
+
+  // The installation is complete: what was kept aside goes, then the journal. False when its
+  // completion could not be noted: then it is still to be undone.
+  bool complete();
+  // The installation failed: everything is put back. False when something could not be, and
+  // the journal stays for the next start.
+  bool undo();
+
+  std::optional<std::string> aside_name(std::string_view name, bool on_disk = true) override;
+  bool note_new_file(std::string_view name, bool on_disk = true) override;
+  bool note_new_folder(std::string_view name) override;
+  bool flush() override;
+  std::string_view failure_note() const override;
+
+  // Whether an earlier installation was there when this one began.
+  bool over_earlier_installation() const;
+
+ private:
+  bool note(JournalRecord record, bool on_disk = true);
+  bool write_queued(bool on_disk);
+
+  OperatingSystem& os_;
+  // The extractor's workers note their files from their threads. A spin lock: the logic builds
+  // where the standard library has no mutex (setup.exe's threads are the system's own), and the
+  // workers meet here only at the renames that put their files in place.
+  class SpinLock {
+   public:
+    void lock() {
+      while (flag_.test_and_set(std::memory_order_acquire)) {
+      }
+    }
+    void unlock() { flag_.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+  };
+  mutable SpinLock mutex_;
+  SpinLock writing_;  // one write of the journal at a time
+  bool active_ = false;
+  Unit unit_ = Unit::runtime;
+  std::vector<JournalRecord> records_;
+  unsigned aside_counter_ = 0;
+  // Records of several threads go out in one write, each thread waiting until its own is out:
+  // the workers make their files at once, and a write that goes to the disk waits for it.
+  std::string pending_;
+  std::uint64_t queued_ = 0;   // records queued so far
+  std::uint64_t handed_ = 0;   // of which handed to the system
+  std::uint64_t on_disk_ = 0;  // of which on the disk
+  bool broken_ = false;  // a write failed: nothing more is noted
+};
+
+// What the next start found of an installation cut off.
+enum class Recovery {
+  none,           // no journal, or that of a completed installation, tidied
+  restored,       // the earlier installation was put back
+  nothing_left,   // a new installation's files were taken away; nothing had been replaced
+  incomplete,     // something could not be put back; the journal stays for the next start
+  unreadable,     // the journal cannot be read: nothing was moved
+};
+
+// Puts back the earlier installation from the journal of a run that was cut off.
+Recovery recover_from_journal(OperatingSystem& os);
+
+// Undoes, in reverse order, the records of an installation that did not complete, or tidies
+// those of one that did. True when all of it was done.
+bool apply_journal(OperatingSystem& os, const std::vector<JournalRecord>& records);
+
+}  // namespace zeq

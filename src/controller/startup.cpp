@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "controller/startup_flags.h"
 #include "core/text_assembly.h"
 #include "ui/message_boxes.h"
 
@@ -12,9 +13,9 @@ namespace {
 
 constexpr std::string_view cd_marker = "AUTORUN\\BIN";
 
-// The suffix is appended as it stands (a blank is harmless at the end of a name), unless NUL.
+// A blank suffix is harmless at the end of a name.
 Piece suffix_piece(const char& suffix) {
-  return {suffix == '\0' ? std::string_view() : std::string_view(&suffix, 1)};
+  return {cd_suffix_of(suffix) == CdSuffix::none ? std::string_view() : std::string_view(&suffix, 1)};
 }
 
 void read_start_folder(Run& run) {
@@ -97,11 +98,11 @@ void prepare_startup_environment(Run& run) {
   run.primitives.read_environment_variable();
   s.windows_folder = b.environment_value;
 
-  s.uses_system32 = 'N';
+  s.uses_system32 = flag_of(SystemFolder::system);
   b.clear_file_details();
   assemble(b.work_path, {blank_padded(s.windows_folder), literal("\\system32\\msvcrt.dll")});
   run.primitives.check_file_exists();
-  if (b.file_found()) s.uses_system32 = 'S';
+  if (b.file_found()) s.uses_system32 = flag_of(SystemFolder::system32);
 }
 
 }  // namespace zeq

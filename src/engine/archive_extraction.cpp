@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/text_assembly.h"
+#include "engine/module_codes.h"
 #include "ui/window_bookkeeping.h"
 
 namespace zeq {
@@ -31,10 +32,10 @@ void rename_archive(Run& run, std::initializer_list<std::pair<std::string_view, 
 
 void extract_archive(Run& run) {
   UnzipRequest& request = run.unzip_request;
-  request.set_action("UNZ");
-  request.set_mode('2');
+  request.set_action(unzip_action);
+  request.set_mode(flag_of(UnzipMode::standard));
   run.call_unzip();
-  if (request.action() == "ERR") {
+  if (unzip_answer_of(request.action()) == UnzipAnswer::failed) {
     // The module has said what failed and that the disk stays as it was before the installation.
     run.units.undo();
     close_all_windows(run);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "controller/startup_flags.h"
 #include "core/text_assembly.h"
 #include "core/windows1252.h"
 #include "engine/kept_steps.h"
@@ -52,8 +53,9 @@ void put_support_files(Run& run) {
     copy_kept(run);
   }
 
-  const std::string_view msvcrt =
-      run.startup.uses_system32 == 'S' ? "\\system32\\msvcrt.dll" : "\\system\\msvcrt.dll";
+  const std::string_view msvcrt = system_folder_of(run.startup.uses_system32) == SystemFolder::system32
+                                       ? "\\system32\\msvcrt.dll"
+                                       : "\\system\\msvcrt.dll";
   assemble_path(b.copy_source, {blank_padded(run.startup.windows_folder)}, {literal(msvcrt)});
   assemble_path(b.copy_target, runtime_folder, {literal("\\msvcrt.dll")});
   copy_kept(run);

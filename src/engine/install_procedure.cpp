@@ -11,7 +11,9 @@
 #include "engine/kept_steps.h"
 #include "engine/shared_controls.h"
 #include "registry/registry_file.h"
+#include "engine/module_codes.h"
 #include "ui/message_boxes.h"
+#include "ui/message_codes.h"
 
 namespace zeq {
 
@@ -53,9 +55,9 @@ std::string_view initial_folder(const Run& run) {
 
 void ask_for_folder(Run& run) {
   FolderDialogRequest& request = run.folder_request;
-  request.set_action("I-O");
+  request.set_action(folder_dialog_action);
   request.set_title(folder_dialog_title);
-  request.set_options("NS");
+  request.set_options(folder_dialog_options);
   request.set_program_file(program_file(run.choices));
   request.set_folder(initial_folder(run));
   run.call_folder_dialog();
@@ -80,16 +82,17 @@ enum class FolderAnswer { accepted, given_up };
 FolderAnswer choose_folder(Run& run) {
   for (;;) {
     ask_for_folder(run);
-    if (run.folder_request.action() == "CAN") {
-      if (ask(run, Question::cancel_installation) == 'y') return FolderAnswer::given_up;
+    if (folder_dialog_answer_of(run.folder_request.action()) == FolderDialogAnswer::cancelled) {
+      if (box_reply_of(ask(run, Question::cancel_installation)) == BoxReply::yes) return FolderAnswer::given_up;
       continue;
     }
     if (names_a_folder(run)) return FolderAnswer::accepted;
-    switch (ask(run, Question::repeat_folder)) {
-      case 'y': continue;
-      case 'n': return FolderAnswer::accepted;  // the drive or server root itself
-      default: return FolderAnswer::given_up;
+    switch (box_reply_of(ask(run, Question::repeat_folder))) {
+      case BoxReply::yes: continue;
+      case BoxReply::no: return FolderAnswer::accepted;  // the drive or server root itself
+      case BoxReply::none: return FolderAnswer::given_up;
     }
+    return FolderAnswer::given_up;
   }
 }
 

@@ -42,12 +42,25 @@ std::uint32_t get32(std::string_view bytes, std::size_t at) {
 }
 
 bool known_kind(char c) {
-  return c == 'H' || c == 'A' || c == 'N' || c == 'F' || c == 'R' || c == 'C';
+  using Kind = JournalRecord::Kind;
+  for (Kind kind : {Kind::header, Kind::kept_aside, Kind::new_file, Kind::new_folder, Kind::registry_bytes,
+                    Kind::completed}) {
+    if (c == static_cast<char>(kind)) return true;
+  }
+  return false;
 }
+
+bool known_unit(char c) {
+  return c == static_cast<char>(Unit::runtime) || c == static_cast<char>(Unit::component);
+}
+
+// Whether the file or registry file was there before: "1" it was; "0", or anything else, not.
+constexpr char existed_mark(bool existed) { return existed ? '1' : '0'; }
+constexpr bool existed_of(char mark) { return mark == existed_mark(true); }
 
 // The record's bytes: its kind, its unit, the name, NUL, the mark of existence, NUL, the rest.
 std::optional<JournalRecord> parse_record(std::string_view payload) {
-  if (payload.size() < 2 || !known_kind(payload[0]) || (payload[1] != 'r' && payload[1] != 'c')) return std::nullopt;
+  if (payload.size() < 2 || !known_kind(payload[0]) || !known_unit(payload[1])) return std::nullopt;
   JournalRecord record;
   record.kind = static_cast<JournalRecord::Kind>(payload[0]);
   record.unit = static_cast<Unit>(payload[1]);
@@ -57,7 +70,7 @@ std::optional<JournalRecord> parse_record(std::string_view payload) {
     return std::nullopt;
   }
   record.name = std::string(rest.substr(0, end_of_name));
-  record.existed = rest[end_of_name + 1] == '1';
+  record.existed = existed_of(rest[end_of_name + 1]);
   record.other = std::string(rest.substr(end_of_name + 3));
   return record;
 }
@@ -70,7 +83,7 @@ std::string encode_record(const JournalRecord& record) {
   payload += static_cast<char>(record.unit);
   payload += record.name;
   payload += '\0';
-  payload += record.existed ? '1' : '0';
+  payload += existed_mark(record.existed);
   payload += '\0';
   payload += record.other;
   std::string out;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "controller/startup_flags.h"
 #include "core/text_assembly.h"
 #include "engine/kept_steps.h"
 
@@ -21,7 +22,7 @@ constexpr SystemFolderNames system_names = {"\\system\\comdlg32.ocx", "\\system\
                                             "\\system\\regsvr32.exe /s "};
 
 const SystemFolderNames& system_folder_names(const Run& run) {
-  return run.startup.uses_system32 == 'S' ? system32_names : system_names;
+  return system_folder_of(run.startup.uses_system32) == SystemFolder::system32 ? system32_names : system_names;
 }
 
 // The Windows folder as a piece: up to its first blank.

@@ -1,5 +1,7 @@
 #include "registry/registry_file.h"
 
+#include "registry/pos_mark.h"
+
 namespace zeq {
 
 namespace {
@@ -82,7 +84,8 @@ void find_previous_installation(Run& run) {
 
 void register_installation(Run& run) {
   set_registry_suffix(run.registry, run.choices.runtime.view());
-  std::string_view pos_mark = run.choices.component.view() == "pos" ? "pos" : "   ";
+  std::string_view pos_mark =
+      mark_of(run.choices.component.view() == "pos" ? PosMark::point_of_sale : PosMark::none);
 
   RegistryRecord entry;
   entry.set_entry_version(run.choices.version, run.choices.country_digit);

@@ -4,7 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "registry/pos_mark.h"
 #include "registry/registry_file.h"
+#include "ui/country_edition.h"
+#include "ui/field_state.h"
 #include "ui/key_codes.h"
 #include "ui/window_bookkeeping.h"
 
@@ -36,7 +39,7 @@ FixedText<row_width> row_of(const RegistryRecord& entry, std::string_view suffix
   FixedText<row_width> row;
   std::string_view folder = entry.entry_folder();
   std::copy_n(folder.begin(), row_folder_width, row.bytes().begin());
-  if (entry.pos_mark() == "pos") row[row_pos_mark] = 'X';
+  if (pos_mark_of(entry.pos_mark()) == PosMark::point_of_sale) row[row_pos_mark] = row_flag_of(PosMark::point_of_sale);
   write_padded(row.bytes().subspan(row_language, 7), suffix == "mf" ? "MfCobol" : "RmCobol");
   // 06.400 shows as 6.400 behind a blank.
   std::string_view version = entry.entry_version();
@@ -150,11 +153,22 @@ void show_picture(Run& run, std::size_t place, const FixedText<12>& bitmap, std:
   set_field(run);
 }
 
+// The country's picture as the list names it.
+std::string_view list_country_bitmap(Country country) {
+  switch (country) {
+    case Country::portugal: return "cd_por.bmp";
+    case Country::angola: return "cd_ang.bmp";
+    case Country::mocambique: return "cd_moc.bmp";
+    case Country::guine: break;
+  }
+  return "cd_gui.bmp";
+}
+
 // An update installs the runtime, country and version of the row again.
 void apply_row_in_hand(Run& run) {
   const FixedText<row_width>& row = run.versions.current_row;
   InstallChoices& choices = run.choices;
-  if (row[row_language] == 'R' && row[row_language + 1] == 'm') {
+  if (row.view().substr(row_language, 2) == "Rm") {
     choices.runtime.assign("rm");
     choices.runtime_bitmap.assign("cd_rm.bmp");
     choices.archive_type.assign("co@");
@@ -163,28 +177,10 @@ void apply_row_in_hand(Run& run) {
     choices.runtime_bitmap.assign("cd_mf.bmp");
     choices.archive_type.assign("in@");
   }
-  switch (row[row_country_digit]) {
-    case '0':
-      choices.country_folder.assign("portugal");
-      choices.country_bitmap.assign("cd_por.bmp");
-      choices.country_digit.assign("0");
-      break;
-    case '1':
-      choices.country_folder.assign("angola");
-      choices.country_bitmap.assign("cd_ang.bmp");
-      choices.country_digit.assign("1");
-      break;
-    case '2':
-      choices.country_folder.assign("mocambiq");
-      choices.country_bitmap.assign("cd_moc.bmp");
-      choices.country_digit.assign("2");
-      break;
-    default:
-      choices.country_folder.assign("guine");
-      choices.country_bitmap.assign("cd_gui.bmp");
-      choices.country_digit.assign("3");
-      break;
-  }
+  const Country country = country_of_digit(row[row_country_digit]);
+  choices.country_folder.assign(folder_of(country));
+  choices.country_bitmap.assign(list_country_bitmap(country));
+  choices.country_digit.assign(digit_of(country));
   const char version[] = {row[row_version + 1], row[row_version + 3], row[row_version + 4]};
   choices.version.assign(std::string_view(version, 3));
 
@@ -231,7 +227,7 @@ void show_versions_list(Run& run) {
   fill_list_field(run);
   for (;;) {
     apply_row_in_hand(run);
-    main_window.set_state(icon_f2_place, 'h');
+    main_window.set_state(icon_f2_place, flag_of(FieldState::hidden));
     // Enter, Esc and the like end a conversation and change nothing; a new selection ends it
     // with another row in the field data.
     for (;;) {
@@ -250,7 +246,7 @@ void show_versions_list(Run& run) {
 }
 
 bool row_is_point_of_sale(std::string_view row) {
-  return row.size() > row_pos_mark && row[row_pos_mark] == 'X';
+  return row.size() > row_pos_mark && row_pos_mark_of(row[row_pos_mark]) == PosMark::point_of_sale;
 }
 
 }  // namespace zeq

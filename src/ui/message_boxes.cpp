@@ -1,6 +1,7 @@
 #include "ui/message_boxes.h"
 
 #include "core/windows1252.h"
+#include "ui/message_codes.h"
 
 namespace zeq {
 
@@ -10,9 +11,9 @@ namespace {
 
 struct BoxValues {
   std::int16_t kind;
-  char icon;
-  char button;
-  char default_code;
+  BoxIcon icon;
+  BoxButton button;
+  BoxButton default_button;
   std::string_view title;
   std::string_view text;
 };
@@ -32,9 +33,9 @@ char show(Run& run, const BoxValues& box, char text_pad) {
   MessageBlock& block = run.ui.message_block;
   block.clear();
   block.set_kind(box.kind);
-  block.set_icon(box.icon);
-  block.set_button(box.button);
-  block.set_default_code(box.default_code);
+  block.set_icon(flag_of(box.icon));
+  block.set_button(flag_of(box.button));
+  block.set_default_code(flag_of(box.default_button));
   block.set_text(MessageBlock::title_offset, MessageBlock::title_width, box.title, ' ');
   block.set_text(MessageBlock::text_offset, MessageBlock::text_width, box.text, text_pad);
   run.call_toolkit(toolkit_op::message_box, block.bytes());
@@ -44,18 +45,18 @@ char show(Run& run, const BoxValues& box, char text_pad) {
 }  // namespace
 
 void show_cd_error(Run& run) {
-  show(run, {1, 's', '\0', '\0', cd_error_title, cd_error_text}, ' ');
+  show(run, {1, BoxIcon::stop, BoxButton::none, BoxButton::none, cd_error_title, cd_error_text}, ' ');
 }
 
 char ask(Run& run, Question question) {
   if (question == Question::cancel_installation) {
-    return show(run, {1, 'q', 'n', 'y', cancel_title, cancel_text}, ' ');
+    return show(run, {1, BoxIcon::question, BoxButton::no, BoxButton::yes, cancel_title, cancel_text}, ' ');
   }
-  return show(run, {1, 'q', 'y', 'y', repeat_title, repeat_text}, ' ');
+  return show(run, {1, BoxIcon::question, BoxButton::yes, BoxButton::yes, repeat_title, repeat_text}, ' ');
 }
 
 void show_closing_message(Run& run, std::string_view text) {
-  show(run, {2, 'i', 'o', '\0', closing_title, text}, '\0');
+  show(run, {2, BoxIcon::information, BoxButton::ok, BoxButton::none, closing_title, text}, '\0');
 }
 
 }  // namespace zeq
@@ -63,11 +64,11 @@ void show_closing_message(Run& run, std::string_view text) {
 namespace zeq {
 
 void show_installation_error(Run& run, std::string_view text) {
-  show(run, {1, 's', '\0', '\0', cd_error_title, text}, '\0');
+  show(run, {1, BoxIcon::stop, BoxButton::none, BoxButton::none, cd_error_title, text}, '\0');
 }
 
 void show_recovery_message(Run& run, std::string_view text) {
-  show(run, {1, 'i', 'o', '\0', recovery_title, text}, '\0');
+  show(run, {1, BoxIcon::information, BoxButton::ok, BoxButton::none, recovery_title, text}, '\0');
 }
 
 }  // namespace zeq

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "core/fixed_text.h"
+#include "ui/country_edition.h"
+#include "ui/field_state.h"
 #include "ui/key_codes.h"
 
 namespace zeq {
@@ -41,16 +43,16 @@ constexpr IconTest runtime_tests[] = {
     {"ICON-RM", key::alt_r, [](Run& run, ConversationBlock&) { run.choices.runtime.assign("rm"); }},
 };
 
-void choose_country(Run& run, std::string_view folder, std::string_view digit) {
-  run.choices.country_folder.assign(folder);
-  run.choices.country_digit.assign(digit);
+void choose_country(Run& run, Country country) {
+  run.choices.country_folder.assign(folder_of(country));
+  run.choices.country_digit.assign(digit_of(country));
 }
 
 constexpr IconTest country_tests[] = {
-    {"ICON-POR", key::alt_p, [](Run& run, ConversationBlock&) { choose_country(run, "portugal", "0"); }},
-    {"ICON-ANG", key::alt_a, [](Run& run, ConversationBlock&) { choose_country(run, "angola", "1"); }},
-    {"ICON-MOC", key::alt_m, [](Run& run, ConversationBlock&) { choose_country(run, "mocambiq", "2"); }},
-    {"ICON-GUI", key::alt_g, [](Run& run, ConversationBlock&) { choose_country(run, "guine", "3"); }},
+    {"ICON-POR", key::alt_p, [](Run& run, ConversationBlock&) { choose_country(run, Country::portugal); }},
+    {"ICON-ANG", key::alt_a, [](Run& run, ConversationBlock&) { choose_country(run, Country::angola); }},
+    {"ICON-MOC", key::alt_m, [](Run& run, ConversationBlock&) { choose_country(run, Country::mocambique); }},
+    {"ICON-GUI", key::alt_g, [](Run& run, ConversationBlock&) { choose_country(run, Country::guine); }},
     leave_icon,
 };
 
@@ -89,14 +91,14 @@ Picture component_picture(const InstallChoices& choices) {
 }
 
 Picture country_picture(const InstallChoices& choices) {
-  constexpr std::pair<std::string_view, std::string_view> pictures[] = {
-      {"portugal", "CD_POR.bmp"},
-      {"angola", "CD_ANG.bmp"},
-      {"mocambiq", "CD_MOC.bmp"},
-      {"guine", "CD_GUI.bmp"},
+  constexpr std::pair<Country, std::string_view> pictures[] = {
+      {Country::portugal, "CD_POR.bmp"},
+      {Country::angola, "CD_ANG.bmp"},
+      {Country::mocambique, "CD_MOC.bmp"},
+      {Country::guine, "CD_GUI.bmp"},
   };
-  for (const auto& [folder, bitmap] : pictures) {
-    if (choices.country_folder == FixedText<8>(folder)) return {bitmap, "1/124"};
+  for (const auto& [country, bitmap] : pictures) {
+    if (choices.country_folder == FixedText<8>(folder_of(country))) return {bitmap, "1/124"};
   }
   return no_picture;
 }
@@ -136,8 +138,8 @@ void run_runtime_dialog(Run& run) { converse(run, Panel::runtime_only, runtime_t
 void run_country_dialog(Run& run) {
   // Moçambique and Guiné are shown but cannot be clicked; Alt+M and Alt+G still choose them.
   ConversationBlock& block = run.ui.conversation(Panel::country);
-  block.set_state(mocambique_place, 'g');
-  block.set_state(guine_place, 'g');
+  block.set_state(mocambique_place, flag_of(FieldState::display_only));
+  block.set_state(guine_place, flag_of(FieldState::display_only));
 
   InstallChoices& choices = run.choices;
   choices.country_folder.clear();

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/windows1252.h"
+#include "ui/field_state.h"
 #include "ui/key_codes.h"
 #include "ui/panel_tables.h"
 #include "ui/panels.h"
@@ -13,6 +14,7 @@ namespace {
 
 using namespace zeq::literals;
 using namespace zeq::panel_tables;
+using enum FieldState;
 
 // Texts outside ASCII, in Windows-1252.
 constexpr auto indique_directorio = " Indique Directório para Actualização:"_w;
@@ -36,15 +38,15 @@ constexpr StaticTextRow psetup_texts[] = {
 
 constexpr FieldRow psetup_fields[] = {
     // place  field  id  row  column  width  height  bitmap, tag  caption  key  state  toolkit numbers
-    {1, "ICON-A",    8,  15,  25,  160, 40,  picture("CD_ACTU.bmp", "1/160"), "", 0, 'g', 974, 84},
-    {2, "ICON-LING", 2,  70,  190, 214, 25,  picture("CD_RM.bmp", "1/214"), "", 0, 'g', 1520, 40},
-    {3, "ICON-PAIS", 3,  70,  440, 124, 25,  picture("CD_POR.bmp", "1/124"), "", 0, 'g', 1696, 35},
-    {4, "DIR",       1,  194, 72,  490, 80,  list("X(57)"), "", 0, 'p', 810, 67},
-    {5, "ICON-F2",   4,  244, 372, 34,  34,  picture("PEQVER2.bmp", "1/60"), outras_versoes.view(), key::f2, 'y', 1386, 106},
-    {6, "ICON-F3",   6,  244, 422, 34,  34,  picture("PEQSAI3.bmp", "1/60"), "Sair [F3]", key::f3, 'y', 1914, 10},
-    {7, "ICON-OK",   23, 244, 472, 34,  34,  picture("PEQOK.bmp", "1/50"), "OK [Ctrl+O]", key::ctrl_o, 'y', 1470, 98},
-    {8, "ICON-CAN",  26, 244, 522, 34,  34,  picture("PEQCAN.bmp", "1/50"), "Cancelar [Ctrl+C]", key::ctrl_c, 'y', 1412, 196},
-    {9, "",          5,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+    {1, "ICON-A",    8,  15,  25,  160, 40,  picture("CD_ACTU.bmp", "1/160"), "", 0, display_only, 974, 84},
+    {2, "ICON-LING", 2,  70,  190, 214, 25,  picture("CD_RM.bmp", "1/214"), "", 0, display_only, 1520, 40},
+    {3, "ICON-PAIS", 3,  70,  440, 124, 25,  picture("CD_POR.bmp", "1/124"), "", 0, display_only, 1696, 35},
+    {4, "DIR",       1,  194, 72,  490, 80,  list("X(57)"), "", 0, list_field, 810, 67},
+    {5, "ICON-F2",   4,  244, 372, 34,  34,  picture("PEQVER2.bmp", "1/60"), outras_versoes.view(), key::f2, choosable, 1386, 106},
+    {6, "ICON-F3",   6,  244, 422, 34,  34,  picture("PEQSAI3.bmp", "1/60"), "Sair [F3]", key::f3, choosable, 1914, 10},
+    {7, "ICON-OK",   23, 244, 472, 34,  34,  picture("PEQOK.bmp", "1/50"), "OK [Ctrl+O]", key::ctrl_o, choosable, 1470, 98},
+    {8, "ICON-CAN",  26, 244, 522, 34,  34,  picture("PEQCAN.bmp", "1/50"), "Cancelar [Ctrl+C]", key::ctrl_c, choosable, 1412, 196},
+    {9, "",          5,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, display_only, 0, 0},
 };
 
 // DIR's extra record.
@@ -56,12 +58,12 @@ constexpr std::int16_t psetact_exit_keys[] = {key::enter, key::esc, key::f1,    
                                               key::f3,    key::alt_p, key::alt_a, key::alt_r};
 
 constexpr FieldRow psetact_fields[] = {
-    {1, "ICON-A",   5, 10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, 'g', 974, 86},
-    {2, "ICON-POS", 7, 90,  210, 160, 40,  picture("CDOPC_PO.bmp", "1/160"), "", key::alt_p, 'y', 1520, 42},
-    {3, "ICON-APL", 3, 140, 210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", key::alt_a, 'y', 1696, 37},
-    {4, "ICON-RUN", 1, 190, 210, 160, 40,  picture("CDOPC_RU.bmp", "1/160"), "", key::alt_r, 'y', 1970, 30},
-    {5, "ICON-SAI", 4, 240, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, 'y', 1412, 198},
-    {6, "",         2, 364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+    {1, "ICON-A",   5, 10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, display_only, 974, 86},
+    {2, "ICON-POS", 7, 90,  210, 160, 40,  picture("CDOPC_PO.bmp", "1/160"), "", key::alt_p, choosable, 1520, 42},
+    {3, "ICON-APL", 3, 140, 210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", key::alt_a, choosable, 1696, 37},
+    {4, "ICON-RUN", 1, 190, 210, 160, 40,  picture("CDOPC_RU.bmp", "1/160"), "", key::alt_r, choosable, 1970, 30},
+    {5, "ICON-SAI", 4, 240, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, choosable, 1412, 198},
+    {6, "",         2, 364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, display_only, 0, 0},
 };
 
 // PSETPAI: the country edition.
@@ -70,15 +72,15 @@ constexpr std::int16_t psetpai_exit_keys[] = {key::enter, key::esc,   key::f1,  
                                               key::f3,    key::alt_p, key::alt_a, key::alt_m,  key::alt_g};
 
 constexpr FieldRow psetpai_fields[] = {
-    {1, "ICON-A",   2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, 'g', 1562, 24},
-    {2, "ICON-B",   7,  60,  210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", 0, 'g', 1476, 69},
-    {3, "ICON-C",   10, 105, 210, 245, 25,  picture("CD_LOCA.bmp", "1/240"), "", 0, 'g', 1912, 15},
-    {4, "ICON-POR", 3,  140, 210, 124, 25,  picture("CD_POR.bmp", "1/124"), "", key::alt_p, 'y', 1470, 108},
-    {5, "ICON-ANG", 1,  175, 210, 124, 25,  picture("CD_ANG.bmp", "1/124"), "", key::alt_a, 'y', 974, 88},
-    {6, "ICON-MOC", 4,  210, 210, 124, 25,  picture("CD_MOC.bmp", "1/124"), "", key::alt_m, 'g', 1520, 44},
-    {7, "ICON-GUI", 5,  245, 210, 124, 25,  picture("CD_GUI.bmp", "1/124"), "", key::alt_g, 'g', 1696, 39},
-    {8, "ICON-SAI", 6,  290, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, 'y', 1970, 32},
-    {9, "",         9,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+    {1, "ICON-A",   2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, display_only, 1562, 24},
+    {2, "ICON-B",   7,  60,  210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", 0, display_only, 1476, 69},
+    {3, "ICON-C",   10, 105, 210, 245, 25,  picture("CD_LOCA.bmp", "1/240"), "", 0, display_only, 1912, 15},
+    {4, "ICON-POR", 3,  140, 210, 124, 25,  picture("CD_POR.bmp", "1/124"), "", key::alt_p, choosable, 1470, 108},
+    {5, "ICON-ANG", 1,  175, 210, 124, 25,  picture("CD_ANG.bmp", "1/124"), "", key::alt_a, choosable, 974, 88},
+    {6, "ICON-MOC", 4,  210, 210, 124, 25,  picture("CD_MOC.bmp", "1/124"), "", key::alt_m, display_only, 1520, 44},
+    {7, "ICON-GUI", 5,  245, 210, 124, 25,  picture("CD_GUI.bmp", "1/124"), "", key::alt_g, display_only, 1696, 39},
+    {8, "ICON-SAI", 6,  290, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, choosable, 1970, 32},
+    {9, "",         9,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, display_only, 0, 0},
 };
 
 // PSETLNG: the runtime of a point-of-sale or application installation.
@@ -87,15 +89,15 @@ constexpr std::int16_t psetlng_exit_keys[] = {key::enter, key::esc,   key::f1,  
                                               key::f3,    key::alt_m, key::alt_r, key::alt_a};
 
 constexpr FieldRow psetlng_fields[] = {
-    {1, "ICON-A",    2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, 'g', 1412, 199},
-    {2, "ICON-B",    7,  60,  210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", 0, 'g', 1970, 31},
-    {3, "ICON-VER",  10, 60,  400, 130, 30,  picture("CD_VR64X.bmp", "1/130"), "", 0, 'g', 1696, 38},
-    {4, "ICON-PAIS", 5,  98,  409, 124, 25,  picture("CD_POR.bmp", "1/124"), "", 0, 'g', 1520, 43},
-    {5, "ICON-C",    9,  142, 210, 245, 25,  picture("CD_LING.bmp", "1/245"), "", 0, 'g', 974, 87},
-    {6, "ICON-MF",   3,  180, 210, 214, 25,  picture("CD_MF.bmp", "1/214"), "", key::alt_m, 'y', 1470, 107},
-    {7, "ICON-RM",   1,  220, 210, 214, 25,  picture("CD_RM.bmp", "1/214"), "", key::alt_r, 'y', 1912, 14},
-    {8, "ICON-SAI",  6,  270, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, 'y', 1476, 68},
-    {9, "",          8,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+    {1, "ICON-A",    2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, display_only, 1412, 199},
+    {2, "ICON-B",    7,  60,  210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", 0, display_only, 1970, 31},
+    {3, "ICON-VER",  10, 60,  400, 130, 30,  picture("CD_VR64X.bmp", "1/130"), "", 0, display_only, 1696, 38},
+    {4, "ICON-PAIS", 5,  98,  409, 124, 25,  picture("CD_POR.bmp", "1/124"), "", 0, display_only, 1520, 43},
+    {5, "ICON-C",    9,  142, 210, 245, 25,  picture("CD_LING.bmp", "1/245"), "", 0, display_only, 974, 87},
+    {6, "ICON-MF",   3,  180, 210, 214, 25,  picture("CD_MF.bmp", "1/214"), "", key::alt_m, choosable, 1470, 107},
+    {7, "ICON-RM",   1,  220, 210, 214, 25,  picture("CD_RM.bmp", "1/214"), "", key::alt_r, choosable, 1912, 14},
+    {8, "ICON-SAI",  6,  270, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, choosable, 1476, 68},
+    {9, "",          8,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, display_only, 0, 0},
 };
 
 // PSETRUN: the runtime of a runtime-only installation.
@@ -104,13 +106,13 @@ constexpr std::int16_t psetrun_exit_keys[] = {key::enter, key::esc, key::f1,    
                                               key::ctrl_c, key::f3, key::alt_m, key::alt_r};
 
 constexpr FieldRow psetrun_fields[] = {
-    {1, "ICON-A",   2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, 'g', 1970, 33},
-    {2, "ICON-B",   7,  60,  210, 160, 40,  picture("CDOPC_RU.bmp", "1/160"), "", 0, 'g', 1696, 40},
-    {3, "ICON-C",   10, 120, 210, 245, 25,  picture("CD_LING.bmp", "1/245"), "", 0, 'g', 1520, 45},
-    {4, "ICON-MF",  3,  160, 210, 214, 25,  picture("CD_MF.bmp", "1/214"), "", key::alt_m, 'y', 974, 89},
-    {5, "ICON-RM",  1,  200, 210, 214, 25,  picture("CD_RM.bmp", "1/214"), "", key::alt_r, 'y', 1470, 109},
-    {6, "ICON-SAI", 6,  250, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, 'y', 1912, 16},
-    {7, "",         9,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, 'g', 0, 0},
+    {1, "ICON-A",   2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, display_only, 1970, 33},
+    {2, "ICON-B",   7,  60,  210, 160, 40,  picture("CDOPC_RU.bmp", "1/160"), "", 0, display_only, 1696, 40},
+    {3, "ICON-C",   10, 120, 210, 245, 25,  picture("CD_LING.bmp", "1/245"), "", 0, display_only, 1520, 45},
+    {4, "ICON-MF",  3,  160, 210, 214, 25,  picture("CD_MF.bmp", "1/214"), "", key::alt_m, choosable, 974, 89},
+    {5, "ICON-RM",  1,  200, 210, 214, 25,  picture("CD_RM.bmp", "1/214"), "", key::alt_r, choosable, 1470, 109},
+    {6, "ICON-SAI", 6,  250, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, choosable, 1912, 16},
+    {7, "",         9,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, display_only, 0, 0},
 };
 
 constexpr PanelTable panels[] = {

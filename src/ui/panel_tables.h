@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/field_state.h"
 #include "ui/key_codes.h"
 
 namespace zeq::panel_tables {
@@ -50,7 +51,7 @@ struct FieldRow {
   Appearance appearance;
   std::string_view caption;  // Windows-1252; empty when the field has none
   std::int16_t key;          // 0: choosing the field returns no key
-  char state;                // 'y', 'g' or 'p'
+  FieldState state;          // choosable, display_only or list_field
   std::int16_t first_number, second_number;  // the toolkit's own, carried unchanged
 };
 

@@ -145,7 +145,7 @@ void field_record(Writer& out, const FieldRow& row) {
   }
   std::array<std::uint8_t, 44> options{};
   options[0] = is_list ? 0 : 2;
-  options[1] = static_cast<std::uint8_t>(row.state);
+  options[1] = static_cast<std::uint8_t>(flag_of(row.state));
   if (is_list) {
     options[27] = 'o';
   } else if (row.key != 0 && row.name != "ICON-SAI") {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "ui/window_state.h"
+
 namespace zeq {
 
 void open_panel_window(Run& run, Panel panel) {
@@ -11,14 +13,14 @@ void open_panel_window(Run& run, Panel panel) {
   run.ui.window_block.prepare(panel_name(panel));
   run.call_toolkit(toolkit_op::open_window, run.ui.window_block.bytes());
   run.call_toolkit(toolkit_op::show_window, run.ui.null_item.bytes());
-  run.ui.window_flag(panel) = '1';
+  run.ui.window_flag(panel) = flag_of(WindowState::open);
   run.ui.conversation(panel).reset();
 }
 
 void close_window(Run& run, Panel panel) {
   char& flag = run.ui.window_flag(panel);
-  if (flag != '1') return;
-  flag = '0';
+  if (window_state_of(flag) != WindowState::open) return;
+  flag = flag_of(WindowState::closed);
   run.call_toolkit(toolkit_op::close_window, run.ui.null_item.bytes());
 }
 
@@ -27,8 +29,8 @@ void close_all_windows(Run& run) {
                              Panel::installed_versions};
   for (Panel panel : order) {
     char& flag = run.ui.window_flag(panel);
-    if (flag != '1') continue;
-    flag = '0';
+    if (window_state_of(flag) != WindowState::open) continue;
+    flag = flag_of(WindowState::closed);
     run.ui.name_block.set_name(panel_name(panel));
     run.call_toolkit(toolkit_op::select_window, run.ui.name_block.bytes());
     run.call_toolkit(toolkit_op::close_window, run.ui.null_item.bytes());

@@ -14,21 +14,25 @@ const Field* Conversation::field(std::size_t place) const {
   return &panel_->fields[place - 1];
 }
 
-char Conversation::state(std::size_t place) const {
+FieldState Conversation::state(std::size_t place) const {
   const Field* f = field(place);
-  if (!f) return '\0';
-  char given = states_[place - 1];
-  return given == '\0' || given == ' ' ? f->state() : given;
+  if (!f) return FieldState::unset;
+  FieldState given = field_state_of(states_[place - 1]);
+  return given == FieldState::unset ? field_state_of(f->state()) : given;
 }
 
-bool Conversation::visible(std::size_t place) const { return field(place) && state(place) != 'h'; }
+bool Conversation::visible(std::size_t place) const {
+  return field(place) && state(place) != FieldState::hidden;
+}
 
 bool Conversation::choosable(std::size_t place) const {
   const Field* f = field(place);
   if (!f) return false;
-  char code = state(place);
-  if (f->kind() == FieldKind::list) return code == 'p' || code == 'y';
-  return code == 'y';
+  FieldState state_now = state(place);
+  if (f->kind() == FieldKind::list) {
+    return state_now == FieldState::list_field || state_now == FieldState::choosable;
+  }
+  return state_now == FieldState::choosable;
 }
 
 bool Conversation::focusable(std::size_t place) const { return visible(place) && choosable(place); }

@@ -27,7 +27,7 @@ class Conversation {
   Conversation(const PanelModel& panel, std::vector<char> states);
 
   const PanelModel& panel() const { return *panel_; }
-  char state(std::size_t place) const;
+  FieldState state(std::size_t place) const;
   bool visible(std::size_t place) const;
   bool choosable(std::size_t place) const;
   // Choosable fields and lists take the keyboard focus.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ui/message_codes.h"
 #include "ui/request_blocks.h"
 
 namespace zeq::sp2 {
@@ -25,24 +26,25 @@ std::optional<MessageRequest> read_message_request(std::span<const std::uint8_t>
   MessageRequest request;
   request.title = up_to_nul_and_last_non_blank(text_at(MessageBlock::title_offset, MessageBlock::title_width));
   request.text = up_to_nul_and_last_non_blank(text_at(MessageBlock::text_offset, MessageBlock::text_width));
-  switch (block[MessageBlock::icon_offset]) {
-    case 's': request.icon = MessageIcon::stop; break;
-    case 'q': request.icon = MessageIcon::question; break;
-    case 'i': request.icon = MessageIcon::information; break;
-    default: request.icon = MessageIcon::none; break;
+  auto code_at = [&](std::size_t offset) { return static_cast<char>(block[offset]); };
+  switch (box_icon_of(code_at(MessageBlock::icon_offset))) {
+    case BoxIcon::stop: request.icon = MessageIcon::stop; break;
+    case BoxIcon::question: request.icon = MessageIcon::question; break;
+    case BoxIcon::information: request.icon = MessageIcon::information; break;
+    case BoxIcon::none: request.icon = MessageIcon::none; break;
   }
-  std::uint8_t button = block[MessageBlock::button_offset];
-  request.yes_no = button == 'n' || button == 'y';
-  request.yes_is_default = block[MessageBlock::default_offset] == 'y';
+  const BoxButton button = box_button_of(code_at(MessageBlock::button_offset));
+  request.yes_no = button == BoxButton::no || button == BoxButton::yes;
+  request.yes_is_default = box_button_of(code_at(MessageBlock::default_offset)) == BoxButton::yes;
   return request;
 }
 
 void write_message_reply(std::span<std::uint8_t> block, MessageAnswer answer) {
   if (block.size() < MessageBlock::size) return;
-  std::uint8_t reply = 0;
-  if (answer == MessageAnswer::yes || answer == MessageAnswer::ok) reply = 'y';
-  if (answer == MessageAnswer::no) reply = 'n';
-  block[MessageBlock::reply_offset] = reply;
+  BoxReply reply = BoxReply::none;
+  if (answer == MessageAnswer::yes || answer == MessageAnswer::ok) reply = BoxReply::yes;
+  if (answer == MessageAnswer::no) reply = BoxReply::no;
+  block[MessageBlock::reply_offset] = static_cast<std::uint8_t>(flag_of(reply));
 }
 
 }  // namespace zeq::sp2

@@ -21,7 +21,7 @@ std::string up_to_blank_or_zero(std::string_view text) {
 }  // namespace
 
 FieldKind Field::kind() const {
-  return options[field_layout::kind_option] == 'l' || state() == 'p' ? FieldKind::list : FieldKind::picture;
+  return options[field_layout::kind_option] == 'l' || field_state_of(state()) == FieldState::list_field ? FieldKind::list : FieldKind::picture;
 }
 
 std::string Field::short_name() const { return up_to_blank_or_zero(name); }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/field_state.h"
+
 namespace zeq::sp2 {
 
 struct FontSpec {

@@ -578,7 +578,8 @@ bool Sp2Screen::create(sp2::Window& model) {
       load_field_bitmap(*window, place);
     }
     // Display-only fields take no clicks until a conversation says otherwise.
-    EnableWindow(view.control, field.state() == 'y' || field.kind() == sp2::FieldKind::list);
+    EnableWindow(view.control,
+                 zeq::field_state_of(field.state()) == zeq::FieldState::choosable || field.kind() == sp2::FieldKind::list);
   }
   place_window(*window, nullptr);
   lay_out(*window);

@@ -13,15 +13,16 @@ bool PrimitiveBuffers::file_found() const {
 
 void Primitives::upper_case_character(std::size_t position) {
   char& c = buffers_.work_path[position - 1];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
 void Primitives::get_current_folder() {
   std::string folder = os_.current_folder();
   // Longer folders are cut at 100 characters: positions 101 to 105 are not the primitive's.
-  std::size_t n = std::min<std::size_t>(folder.size(), 100);
+  constexpr std::size_t folder_room = 100;
+  std::size_t n = std::min<std::size_t>(folder.size(), folder_room);
   for (std::size_t i = 0; i < n; ++i) buffers_.work_path[i] = folder[i];
-  if (n < 100) buffers_.work_path[n] = '\0';
+  if (n < folder_room) buffers_.work_path[n] = '\0';
 }
 
 void Primitives::create_folder() { os_.create_folder(buffer_name(buffers_.work_path.bytes())); }

@@ -21,8 +21,10 @@ Piece suffix_piece(const char& suffix) {
 void read_start_folder(Run& run) {
   Primitives& os = run.primitives;
   os.get_current_folder();
-  for (std::size_t position = 1; position <= 105; ++position) os.upper_case_character(position);
-  run.startup.start_folder.assign(run.buffers.work_path.view().substr(0, 80));
+  for (std::size_t position = 1; position <= run.buffers.work_path.width; ++position) {
+    os.upper_case_character(position);
+  }
+  run.startup.start_folder.assign(run.buffers.work_path.view().substr(0, run.startup.start_folder.width));
 }
 
 // Splits the start-up folder at "AUTORUN\BIN": the text before it is the CD root, the first
@@ -33,7 +35,7 @@ void split_at_cd_marker(Run& run) {
   FixedText<80> after;
   std::size_t at = path.find(cd_marker);
   if (at == std::string_view::npos) {
-    s.cd_root.assign(path.substr(0, 80));
+    s.cd_root.assign(path.substr(0, s.cd_root.width));
   } else {
     s.cd_root.assign(path.substr(0, at));
     std::string_view rest = path.substr(at + cd_marker.size());

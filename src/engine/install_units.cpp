@@ -102,16 +102,18 @@ JournalReading decode_journal(const FileContents& file) {
   }
   reading.state = JournalReading::State::read;
   const std::string_view bytes = file.bytes;
+  // A record is framed by its length in front and its CRC-32 behind, four bytes each.
+  constexpr std::size_t frame = 4;
   std::size_t at = 0;
-  while (bytes.size() - at >= 4) {
+  while (bytes.size() - at >= frame) {
     const std::size_t length = get32(bytes, at);
     // A record whose end is not on the disk was being written when the run was cut off: its
     // step was never taken.
-    if (length > bytes.size() - at - 4 || bytes.size() - at - 4 - length < 4) break;
-    const std::string_view payload = bytes.substr(at + 4, length);
-    const bool last = at + 4 + length + 4 == bytes.size();
+    if (length > bytes.size() - at - frame || bytes.size() - at - frame - length < frame) break;
+    const std::string_view payload = bytes.substr(at + frame, length);
+    const bool last = at + frame + length + frame == bytes.size();
     std::optional<JournalRecord> record;
-    if (get32(bytes, at + 4 + length) == crc32(payload)) record = parse_record(payload);
+    if (get32(bytes, at + frame + length) == crc32(payload)) record = parse_record(payload);
     if (!record) {
       if (last) break;  // torn as it was written
       reading.state = JournalReading::State::unreadable;
@@ -123,7 +125,7 @@ JournalReading decode_journal(const FileContents& file) {
       return reading;
     }
     reading.records.push_back(std::move(*record));
-    at += 4 + length + 4;
+    at += frame + length + frame;
   }
   return reading;
 }
@@ -271,8 +273,9 @@ std::optional<std::string> InstallUnits::aside_name(std::string_view name, bool 
   {
     std::lock_guard<SpinLock> lock(mutex_);
     // Beside the file, under a name nothing has: neither a file of the disk nor one noted before.
+    constexpr int most_attempts = 1000;
     for (int attempt = 0;; ++attempt) {
-      if (attempt == 1000) return std::nullopt;
+      if (attempt == most_attempts) return std::nullopt;
       aside = std::string(name) + ".~zq" + std::to_string(++aside_counter_);
       const bool noted = std::any_of(records_.begin(), records_.end(),
                                      [&](const JournalRecord& r) { return r.other == aside; });

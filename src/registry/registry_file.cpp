@@ -6,7 +6,9 @@ namespace zeq {
 
 namespace {
 
+// "c:/zeqexe" then the runtime's two letters.
 constexpr std::size_t suffix_index = 9;
+constexpr std::size_t suffix_width = 2;
 
 bool succeeded(const Run& run) { return run.registry.status == status_ok; }
 
@@ -43,11 +45,11 @@ void clear_other_runtime_entries(Run& run) {
 }  // namespace
 
 std::string_view registry_suffix(const RegistryItems& registry) {
-  return registry.file_name.view().substr(suffix_index, 2);
+  return registry.file_name.view().substr(suffix_index, suffix_width);
 }
 
 void set_registry_suffix(RegistryItems& registry, std::string_view suffix) {
-  write_padded(registry.file_name.bytes().subspan(suffix_index, 2), suffix);
+  write_padded(registry.file_name.bytes().subspan(suffix_index, suffix_width), suffix);
 }
 
 std::unique_ptr<RecordFile> open_registry_file(Run& run, OpenMode mode) {

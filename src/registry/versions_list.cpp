@@ -21,11 +21,27 @@ constexpr std::size_t row_width = 57;
 constexpr std::size_t row_folder_width = 40;
 constexpr std::size_t row_pos_mark = 41;
 constexpr std::size_t row_language = 44;
+constexpr std::size_t row_language_width = 7;
 constexpr std::size_t row_version = 51;
 constexpr std::size_t row_country_digit = 56;
+static_assert(row_version - row_language == row_language_width && row_country_digit == row_width - 1);
 
-constexpr int first_row_position = 58;  // row 1 is kept for the highest version
-constexpr int full_list_position = 3943;
+// The version " 6.400" in its six characters: the tens digit, shown as a blank when zero, the
+// units digit, the point, then the version's last two digits and the country digit.
+constexpr std::size_t version_tens = 0;
+constexpr std::size_t version_units = 1;
+constexpr std::size_t version_point = 2;
+constexpr std::size_t version_tenths = 3;
+constexpr std::size_t version_hundredths = 4;
+constexpr std::size_t version_country = 5;
+
+// list_position is where the next row goes, counted from 1; row 1 is kept for the highest version.
+constexpr int first_row_position = static_cast<int>(row_width) + 1;  // 58
+// Full once no whole row fits behind the next position (3943): 70 rows of 3 990 characters.
+constexpr int full_list_position =
+    static_cast<int>(decltype(VersionsListItems::version_list)::width - row_width);
+static_assert(first_row_position == 58 && full_list_position == 3943);
+static_assert(row_version + version_country == row_country_digit);
 
 // Places of PSETUP's fields in its field-id list.
 constexpr std::size_t icon_ling_place = 2;
@@ -40,15 +56,15 @@ FixedText<row_width> row_of(const RegistryRecord& entry, std::string_view suffix
   std::string_view folder = entry.entry_folder();
   std::copy_n(folder.begin(), row_folder_width, row.bytes().begin());
   if (pos_mark_of(entry.pos_mark()) == PosMark::point_of_sale) row[row_pos_mark] = row_flag_of(PosMark::point_of_sale);
-  write_padded(row.bytes().subspan(row_language, 7), suffix == "mf" ? "MfCobol" : "RmCobol");
+  write_padded(row.bytes().subspan(row_language, row_language_width), suffix == "mf" ? "MfCobol" : "RmCobol");
   // 06.400 shows as 6.400 behind a blank.
   std::string_view version = entry.entry_version();
-  row[row_version] = version[0] == '0' ? ' ' : version[0];
-  row[row_version + 1] = version[1];
-  row[row_version + 2] = '.';
-  row[row_version + 3] = version[3];
-  row[row_version + 4] = version[4];
-  row[row_version + 5] = version[5];
+  row[row_version + version_tens] = version[version_tens] == '0' ? ' ' : version[version_tens];
+  row[row_version + version_units] = version[version_units];
+  row[row_version + version_point] = '.';
+  for (std::size_t digit : {version_tenths, version_hundredths, version_country}) {
+    row[row_version + digit] = version[digit];
+  }
   return row;
 }
 
@@ -104,14 +120,16 @@ std::size_t item_length(const FieldBlock& field, int index) {
 // and the variable part size changes by the difference. Item lengths the toolkit got wrong are
 // kept inside the block.
 void replace_list_value(FieldBlock& field, std::string_view value) {
+  // The nine item lengths of the field block: the format (0), the value (2), the caption (6), ...
   constexpr int value_item = 2;
+  constexpr int item_count = 9;
   constexpr std::size_t room = FieldBlock::variable_room;
   std::span<std::uint8_t> part = field.variable_part();
 
   std::size_t value_start = std::min(item_length(field, 0) + item_length(field, 1), room);
   std::size_t old_length = std::min(item_length(field, value_item), room - value_start);
   std::size_t behind = 0;
-  for (int i = value_item + 1; i < 9; ++i) behind += item_length(field, i);
+  for (int i = value_item + 1; i < item_count; ++i) behind += item_length(field, i);
   behind = std::min(behind, room - value_start - old_length);
   std::size_t new_length = std::min(value.size(), room - value_start - behind);
 
@@ -181,7 +199,8 @@ void apply_row_in_hand(Run& run) {
   choices.country_folder.assign(folder_of(country));
   choices.country_bitmap.assign(list_country_bitmap(country));
   choices.country_digit.assign(digit_of(country));
-  const char version[] = {row[row_version + 1], row[row_version + 3], row[row_version + 4]};
+  const char version[] = {row[row_version + version_units], row[row_version + version_tenths],
+                          row[row_version + version_hundredths]};
   choices.version.assign(std::string_view(version, 3));
 
   show_picture(run, icon_ling_place, choices.runtime_bitmap, "1/214");

@@ -9,6 +9,10 @@ using namespace literals;
 
 namespace {
 
+// Every box is of kind 1 but the closing message, whose text is the longest.
+constexpr std::int16_t plain_box = 1;
+constexpr std::int16_t closing_box = 2;
+
 struct BoxValues {
   std::int16_t kind;
   BoxIcon icon;
@@ -45,18 +49,18 @@ char show(Run& run, const BoxValues& box, char text_pad) {
 }  // namespace
 
 void show_cd_error(Run& run) {
-  show(run, {1, BoxIcon::stop, BoxButton::none, BoxButton::none, cd_error_title, cd_error_text}, ' ');
+  show(run, {plain_box, BoxIcon::stop, BoxButton::none, BoxButton::none, cd_error_title, cd_error_text}, ' ');
 }
 
 char ask(Run& run, Question question) {
   if (question == Question::cancel_installation) {
-    return show(run, {1, BoxIcon::question, BoxButton::no, BoxButton::yes, cancel_title, cancel_text}, ' ');
+    return show(run, {plain_box, BoxIcon::question, BoxButton::no, BoxButton::yes, cancel_title, cancel_text}, ' ');
   }
-  return show(run, {1, BoxIcon::question, BoxButton::yes, BoxButton::yes, repeat_title, repeat_text}, ' ');
+  return show(run, {plain_box, BoxIcon::question, BoxButton::yes, BoxButton::yes, repeat_title, repeat_text}, ' ');
 }
 
 void show_closing_message(Run& run, std::string_view text) {
-  show(run, {2, BoxIcon::information, BoxButton::ok, BoxButton::none, closing_title, text}, '\0');
+  show(run, {closing_box, BoxIcon::information, BoxButton::ok, BoxButton::none, closing_title, text}, '\0');
 }
 
 }  // namespace zeq
@@ -64,11 +68,11 @@ void show_closing_message(Run& run, std::string_view text) {
 namespace zeq {
 
 void show_installation_error(Run& run, std::string_view text) {
-  show(run, {1, BoxIcon::stop, BoxButton::none, BoxButton::none, cd_error_title, text}, '\0');
+  show(run, {plain_box, BoxIcon::stop, BoxButton::none, BoxButton::none, cd_error_title, text}, '\0');
 }
 
 void show_recovery_message(Run& run, std::string_view text) {
-  show(run, {1, BoxIcon::information, BoxButton::ok, BoxButton::none, recovery_title, text}, '\0');
+  show(run, {plain_box, BoxIcon::information, BoxButton::ok, BoxButton::none, recovery_title, text}, '\0');
 }
 
 }  // namespace zeq

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "core/little_endian.h"
+#include "ui/definition_codes.h"
 #include "ui/panel_tables.h"
 
 namespace zeq::panel_tables {
 
 namespace {
+
+namespace def = zeq::definition;
 
 // Appends little-endian numbers and texts; sizes known only at the end are patched in place.
 class Writer {
@@ -65,17 +68,18 @@ Writer panel_record(const PanelTable& panel) {
   const auto fields = static_cast<std::int32_t>(panel.fields.size());
   const std::int32_t variable = panel.variable_part_size;
   Writer out;
-  out.number(142 + variable);
-  out.numbers({24, 40, 76, variable, length_of(panel.description), length_of(panel_title),
+  out.number(def::panel_record.fixed_size() + variable);
+  out.numbers({def::panel_record.lengths, def::panel_record.numeric, def::panel_record.text, variable,
+               length_of(panel.description), length_of(panel_title),
                static_cast<std::int32_t>(2 * editing_keys.size()),
                static_cast<std::int32_t>(2 * panel.exit_keys.size()), 0, 0, 0, 0});
   out.numbers({grid_width, grid_height, 10, 77, fields, fields, panel.field_data_length, 0,
                default_font, 0, -1, 0, 0, 0, 0, 0, 0, 1, 1, 0});
   const std::size_t text_part = out.size();
-  out.padded(panel.name, 8, ' ');
-  out.zeros(76 - 8);
-  out.patch_byte(text_part + 19, 'n');
-  out.patch_byte(text_part + 66, 1);
+  out.padded(panel.name, def::name_width, ' ');
+  out.zeros(static_cast<std::size_t>(def::panel_record.text) - def::name_width);
+  out.patch_byte(text_part + def::panel_n_mark, 'n');
+  out.patch_byte(text_part + def::panel_one_mark, 1);
   const std::size_t variable_part = out.size();
   out.text(panel.description);
   out.text(panel_title);
@@ -88,10 +92,11 @@ Writer panel_record(const PanelTable& panel) {
 // Static text record: size, lengths (10), numeric part (12), text part (4, zero), the text.
 void static_text_record(Writer& out, const StaticTextRow& row) {
   const std::size_t variable = even(row.text.size());
-  out.number(static_cast<std::int32_t>(28 + variable));
-  out.numbers({10, 12, 4, static_cast<std::int32_t>(variable), length_of(row.text)});
+  constexpr def::RecordParts parts = def::static_text_record;
+  out.number(static_cast<std::int32_t>(parts.fixed_size() + static_cast<std::int32_t>(variable)));
+  out.numbers({parts.lengths, parts.numeric, parts.text, static_cast<std::int32_t>(variable), length_of(row.text)});
   out.numbers({row.style, row.row, row.column, tenths(row.width), tenths(row.height), row.font});
-  out.zeros(4);
+  out.zeros(static_cast<std::size_t>(parts.text));
   out.text(row.text);
   out.zeros(variable - row.text.size());
 }
@@ -130,30 +135,32 @@ void field_record(Writer& out, const FieldRow& row) {
   const std::size_t items = format.size() + value.size() + row.caption.size();
   const std::size_t variable = even(items);
 
-  out.number(static_cast<std::int32_t>(158 + variable));
-  out.numbers({30, 52, 74, static_cast<std::int32_t>(variable),
+  constexpr def::RecordParts parts = def::field_record;
+  out.number(static_cast<std::int32_t>(parts.fixed_size() + static_cast<std::int32_t>(variable)));
+  out.numbers({parts.lengths, parts.numeric, parts.text, static_cast<std::int32_t>(variable),
                static_cast<std::int32_t>(format.size()), 0, static_cast<std::int32_t>(value.size()),
-               0, 0, 0, length_of(row.caption), 0, 0, -1, 44});
+               0, 0, 0, length_of(row.caption), 0, 0, -1, static_cast<std::int32_t>(def::option_count)});
   out.numbers({row.id, row.first_number, row.second_number, 0, 0, row.row, row.column, 0,
                row.place, is_list ? list_extra_record : 0, row.place, tenths(row.width),
                tenths(row.height), is_list ? list_member_13 : 0, row_length, row_length, 0,
                row.key, 0, 0, 0, is_list ? list_font : 0, 0, 0, 0, 0});
   if (is_logo) {
-    out.zeros(30);
+    out.zeros(def::field_name_width);
   } else {
-    out.padded(row.name, 30, ' ');
+    out.padded(row.name, def::field_name_width, ' ');
   }
-  std::array<std::uint8_t, 44> options{};
-  options[0] = is_list ? 0 : 2;
-  options[1] = static_cast<std::uint8_t>(flag_of(row.state));
+  std::array<std::uint8_t, def::option_count> options{};
+  options[def::option::look] = is_list ? 0 : 2;
+  options[def::option::state] = static_cast<std::uint8_t>(flag_of(row.state));
   if (is_list) {
-    options[27] = 'o';
+    options[def::option::keyed] = 'o';
   } else if (row.key != 0 && row.name != "ICON-SAI") {
-    options[27] = 's';
+    options[def::option::keyed] = 's';
   }
-  if (!is_list && !is_logo) options[35] = 'w';
-  options[39] = is_list ? 'o' : 'i';
-  options[42] = is_list ? 'l' : is_logo ? 'n' : 'd';
+  if (!is_list && !is_logo) options[def::option::icon_mark] = 'w';
+  options[def::option::image_mark] = is_list ? 'o' : 'i';
+  const def::KindCode kind = is_list ? def::KindCode::list : is_logo ? def::KindCode::logo : def::KindCode::picture;
+  options[def::option::kind] = static_cast<std::uint8_t>(flag_of(kind));
   for (std::uint8_t option : options) out.byte(option);
   out.append(format);
   out.append(value);
@@ -163,11 +170,12 @@ void field_record(Writer& out, const FieldRow& row) {
 
 Writer extra_record(const ExtraRecordRow& row) {
   Writer out;
-  out.number(76);
-  out.numbers({12, 14, 48, 0, 0, 0});
+  constexpr def::RecordParts parts = def::extra_record;
+  out.number(parts.fixed_size());
+  out.numbers({parts.lengths, parts.numeric, parts.text, 0, 0, 0});
   for (std::int16_t number : row.numbers) out.number(number);
   const std::size_t text_part = out.size();
-  out.zeros(48);
+  out.zeros(static_cast<std::size_t>(parts.text));
   for (std::size_t mark : row.n_marks) out.patch_byte(text_part + mark, 'n');
   out.patch_byte(text_part + row.h_mark, 'h');
   return out;
@@ -175,28 +183,31 @@ Writer extra_record(const ExtraRecordRow& row) {
 
 // Font record: size, lengths (8), numeric part, flags (6), face (30, zero padded).
 void font_record(Writer& out, const FontRow& row) {
-  out.number(46 + row.numeric_size);
-  out.numbers({8, row.numeric_size, 6, 30});
+  constexpr auto flag_count = static_cast<std::int16_t>(def::font_flag_count);
+  constexpr auto face_width = static_cast<std::int16_t>(def::font_face_width);
+  out.number(def::record_size_member + def::table_record_lengths + row.numeric_size + flag_count + face_width);
+  out.numbers({def::table_record_lengths, row.numeric_size, flag_count, face_width});
   out.numbers({row.id, row.width, row.height});
-  for (std::int16_t i = 0; i < (row.numeric_size - 6) / 2; ++i) {
+  for (std::int16_t i = 0; i < (row.numeric_size - def::font_first_numbers) / 2; ++i) {
     out.number(row.further[static_cast<std::size_t>(i)]);
   }
-  std::array<std::uint8_t, 6> flags{};
+  std::array<std::uint8_t, def::font_flag_count> flags{};
   for (char flag : row.flags) {
-    if (flag == 'f') flags[0] = 'f';
-    if (flag == 'b') flags[1] = 'b';
+    for (def::FontFlag each : {def::FontFlag::fixed_pitch, def::FontFlag::bold}) {
+      if (def::is_set(each, flag)) flags[def::place_of(each)] = static_cast<std::uint8_t>(def::flag_of(each));
+    }
   }
-  flags[5] = row.last_flag;
+  flags[def::font_last_flag] = row.last_flag;
   for (std::uint8_t flag : flags) out.byte(flag);
-  out.padded(row.face, 30, '\0');
+  out.padded(row.face, def::font_face_width, '\0');
 }
 
 // Colour record: size, lengths (8), numeric part, specifications (8 each), name.
 void colour_record(Writer& out, const ColourRow& row) {
   const auto specifications = static_cast<std::int32_t>(8 * row.specification_count);
   const auto name = static_cast<std::int32_t>(row.name.empty() ? 0 : colour_name_width);
-  out.number(10 + row.numeric_size + specifications + name);
-  out.numbers({8, row.numeric_size, specifications, name});
+  out.number(def::record_size_member + def::table_record_lengths + row.numeric_size + specifications + name);
+  out.numbers({def::table_record_lengths, row.numeric_size, specifications, name});
   out.number(row.id);
   if (row.numeric_size == 4) out.number(0);
   for (int i = 0; i < row.specification_count; ++i) {
@@ -251,7 +262,7 @@ std::vector<std::uint8_t> write_panel_definition(const PanelTable& panel, std::s
 
   Writer out;
   out.number(0);
-  out.padded(panel.name, 8, ' ');
+  out.padded(panel.name, def::name_width, ' ');
   out.numbers({0, 12, static_cast<std::int32_t>(record.size()), static_cast<std::int32_t>(texts.size()), 0,
                static_cast<std::int32_t>(field_index.size()), static_cast<std::int32_t>(id_list.size()),
                static_cast<std::int32_t>(extra_list.size()), 0, static_cast<std::int32_t>(extra.size())});
@@ -261,7 +272,7 @@ std::vector<std::uint8_t> write_panel_definition(const PanelTable& panel, std::s
   for (const Writer* part : {&record, &texts, &fields, &field_index, &id_list, &extra_list, &extra}) {
     out.append(*part);
   }
-  out.patch_number32(counted_size_at, static_cast<std::uint32_t>(out.size() - 10));
+  out.patch_number32(counted_size_at, static_cast<std::uint32_t>(out.size() - def::counted_from));
   out.append(table<FontRow>("fontsrec", fonts, font_record));
   out.append(table<ColourRow>("colorrec", colours, colour_record));
   return out.bytes();

@@ -9,6 +9,9 @@ namespace zeq {
 
 namespace {
 
+// Every new installation is of this version; an update takes the one its row records.
+constexpr std::string_view new_installation_version = "640";
+
 bool leaves(std::int16_t key_code) { return key_code == key::close_code || key_code == key::f3; }
 
 // The runtime, country and language windows go one window back on these.
@@ -47,7 +50,7 @@ bool choose_country_and_language(Run& run) {
     run_country_dialog(run);
     close_window(run, Panel::country);
     if (goes_back(run.ui.last_key)) return false;
-    run.choices.version.assign("640");
+    run.choices.version.assign(new_installation_version);
 
     open_panel_window(run, Panel::language_runtime);
     run_language_dialog(run);

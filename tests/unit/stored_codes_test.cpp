@@ -10,6 +10,7 @@
 #include "engine/module_codes.h"
 #include "registry/pos_mark.h"
 #include "ui/country_edition.h"
+#include "ui/definition_codes.h"
 #include "ui/field_state.h"
 #include "ui/message_codes.h"
 #include "ui/window_state.h"
@@ -130,6 +131,23 @@ TEST(StoredCodes, CountryDigitsBeyondTwoAreGuine) {
     EXPECT_EQ(folder_of(e.country), e.folder);
     EXPECT_EQ(country_of_digit(e.digit[0]), e.country);
   }
+}
+
+TEST(StoredCodes, DefinitionKindCodesAndFontFlags) {
+  using definition::KindCode;
+  expect_readings<char, KindCode>({{'d', KindCode::picture}, {'n', KindCode::logo}, {'l', KindCode::list},
+                                   {'\0', KindCode::other}, {'L', KindCode::other}},
+                                  definition::kind_code_of);
+  for (KindCode kind : {KindCode::picture, KindCode::logo, KindCode::list}) {
+    EXPECT_EQ(definition::kind_code_of(definition::flag_of(kind)), kind);
+  }
+  using definition::FontFlag;
+  EXPECT_EQ(definition::place_of(FontFlag::fixed_pitch), 0u);
+  EXPECT_EQ(definition::place_of(FontFlag::bold), 1u);
+  EXPECT_TRUE(definition::is_set(FontFlag::fixed_pitch, 'f'));
+  EXPECT_TRUE(definition::is_set(FontFlag::bold, 'b'));
+  for (char stored : {'\0', 'F', 'b'}) EXPECT_FALSE(definition::is_set(FontFlag::fixed_pitch, stored));
+  for (char stored : {'\0', 'B', 'f'}) EXPECT_FALSE(definition::is_set(FontFlag::bold, stored));
 }
 
 }  // namespace

@@ -21,7 +21,10 @@ std::string up_to_blank_or_zero(std::string_view text) {
 }  // namespace
 
 FieldKind Field::kind() const {
-  return options[field_layout::kind_option] == 'l' || field_state_of(state()) == FieldState::list_field ? FieldKind::list : FieldKind::picture;
+  const bool list = definition::kind_code_of(static_cast<char>(options[field_layout::kind_option])) ==
+                        definition::KindCode::list ||
+                    field_state_of(state()) == FieldState::list_field;
+  return list ? FieldKind::list : FieldKind::picture;
 }
 
 std::string Field::short_name() const { return up_to_blank_or_zero(name); }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/definition_codes.h"
 #include "ui/field_state.h"
 
 namespace zeq::sp2 {
@@ -22,8 +23,11 @@ struct FontSpec {
   std::int16_t height = 0;
   std::array<std::uint8_t, 6> flags{};
   std::string face;  // up to its first zero byte
-  bool fixed_pitch() const { return flags[0] == 'f'; }
-  bool bold() const { return flags[1] == 'b'; }
+  bool fixed_pitch() const { return has(definition::FontFlag::fixed_pitch); }
+  bool bold() const { return has(definition::FontFlag::bold); }
+  bool has(definition::FontFlag flag) const {
+    return definition::is_set(flag, static_cast<char>(flags[definition::place_of(flag)]));
+  }
 };
 
 struct ColourSpec {
@@ -51,8 +55,8 @@ inline constexpr std::size_t lengths_size = 30;
 inline constexpr std::size_t numeric_offset = 32;
 inline constexpr std::size_t numeric_size = 52;
 inline constexpr std::size_t text_offset = 84;
-inline constexpr std::size_t name_width = 30;
-inline constexpr std::size_t option_count = 44;
+inline constexpr std::size_t name_width = definition::field_name_width;
+inline constexpr std::size_t option_count = definition::option_count;
 inline constexpr std::size_t variable_offset = 158;
 inline constexpr std::size_t item_count = 9;
 // Lengths members.
@@ -73,8 +77,8 @@ inline constexpr std::size_t row_length_member = 14;
 inline constexpr std::size_t key_member = 17;
 inline constexpr std::size_t font_member = 21;
 // Option codes.
-inline constexpr std::size_t state_option = 1;
-inline constexpr std::size_t kind_option = 42;
+inline constexpr std::size_t state_option = definition::option::state;
+inline constexpr std::size_t kind_option = definition::option::kind;
 }  // namespace field_layout
 
 enum class FieldKind { picture, list };

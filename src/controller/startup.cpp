@@ -15,7 +15,7 @@ constexpr std::string_view cd_marker = "AUTORUN\\BIN";
 
 // A blank suffix is harmless at the end of a name.
 Piece suffix_piece(const char& suffix) {
-  return {cd_suffix_of(suffix) == CdSuffix::none ? std::string_view() : std::string_view(&suffix, 1)};
+  return {meaning_of<CdSuffix>(suffix) == CdSuffix::none ? std::string_view() : std::string_view(&suffix, 1)};
 }
 
 void read_start_folder(Run& run) {

@@ -83,11 +83,11 @@ FolderAnswer choose_folder(Run& run) {
   for (;;) {
     ask_for_folder(run);
     if (folder_dialog_answer_of(run.folder_request.action()) == FolderDialogAnswer::cancelled) {
-      if (box_reply_of(ask(run, Question::cancel_installation)) == BoxReply::yes) return FolderAnswer::given_up;
+      if (meaning_of<BoxReply>(ask(run, Question::cancel_installation)) == BoxReply::yes) return FolderAnswer::given_up;
       continue;
     }
     if (names_a_folder(run)) return FolderAnswer::accepted;
-    switch (box_reply_of(ask(run, Question::repeat_folder))) {
+    switch (meaning_of<BoxReply>(ask(run, Question::repeat_folder))) {
       case BoxReply::yes: continue;
       case BoxReply::no: return FolderAnswer::accepted;  // the drive or server root itself
       case BoxReply::none: return FolderAnswer::given_up;

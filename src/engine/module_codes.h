@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "core/stored_code.h"
+
 namespace zeq {
 
 // The folder dialog is asked with the action "I-O" and the options "NS".
@@ -22,8 +24,10 @@ constexpr FolderDialogAnswer folder_dialog_answer_of(std::string_view action) {
 inline constexpr std::string_view unzip_action = "UNZ";
 
 enum class UnzipMode { standard };
-
-constexpr char flag_of(UnzipMode) { return '2'; }
+template <>
+struct StoredCode<UnzipMode> {
+  static constexpr CodeTable<UnzipMode, 1> table = {{{{UnzipMode::standard, '2'}}}, UnzipMode::standard};
+};
 
 // What the extractor left in the action: "ERR" when the extraction failed, anything else when it
 // succeeded.

@@ -22,7 +22,7 @@ constexpr SystemFolderNames system_names = {"\\system\\comdlg32.ocx", "\\system\
                                             "\\system\\regsvr32.exe /s "};
 
 const SystemFolderNames& system_folder_names(const Run& run) {
-  return system_folder_of(run.startup.uses_system32) == SystemFolder::system32 ? system32_names : system_names;
+  return meaning_of<SystemFolder>(run.startup.uses_system32) == SystemFolder::system32 ? system32_names : system_names;
 }
 
 // The Windows folder as a piece: up to its first blank.

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "core/stored_code.h"
+
 namespace zeq {
 
 enum class PosMark { point_of_sale, none };
@@ -17,11 +19,10 @@ constexpr std::string_view mark_of(PosMark mark) {
   return mark == PosMark::point_of_sale ? "pos" : "   ";
 }
 
-// Only "X" in the column marks the point of sale.
-constexpr PosMark row_pos_mark_of(char column) {
-  return column == 'X' ? PosMark::point_of_sale : PosMark::none;
-}
-
-constexpr char row_flag_of(PosMark mark) { return mark == PosMark::point_of_sale ? 'X' : ' '; }
+// In the row's column, "X" marks the point of sale; a blank, or anything else, does not.
+template <>
+struct StoredCode<PosMark> {
+  static constexpr auto table = two_codes(PosMark::point_of_sale, 'X', PosMark::none, ' ');
+};
 
 }  // namespace zeq

@@ -55,7 +55,7 @@ FixedText<row_width> row_of(const RegistryRecord& entry, std::string_view suffix
   FixedText<row_width> row;
   std::string_view folder = entry.entry_folder();
   std::copy_n(folder.begin(), row_folder_width, row.bytes().begin());
-  if (pos_mark_of(entry.pos_mark()) == PosMark::point_of_sale) row[row_pos_mark] = row_flag_of(PosMark::point_of_sale);
+  if (pos_mark_of(entry.pos_mark()) == PosMark::point_of_sale) row[row_pos_mark] = flag_of(PosMark::point_of_sale);
   write_padded(row.bytes().subspan(row_language, row_language_width), suffix == "mf" ? "MfCobol" : "RmCobol");
   // 06.400 shows as 6.400 behind a blank.
   std::string_view version = entry.entry_version();
@@ -265,7 +265,7 @@ void show_versions_list(Run& run) {
 }
 
 bool row_is_point_of_sale(std::string_view row) {
-  return row.size() > row_pos_mark && row_pos_mark_of(row[row_pos_mark]) == PosMark::point_of_sale;
+  return row.size() > row_pos_mark && meaning_of<PosMark>(row[row_pos_mark]) == PosMark::point_of_sale;
 }
 
 }  // namespace zeq

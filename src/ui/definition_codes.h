@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/stored_code.h"
+
 namespace zeq::definition {
 
 // A record: its 2-byte size, a lengths part, a numeric part, a text part, then its variable part.
@@ -47,25 +49,6 @@ inline constexpr std::size_t kind = 42;         // the field's kind code
 // The kind code: "d" a picture or icon, "n" the logo, "l" a list.
 enum class KindCode { picture, logo, list, other };
 
-constexpr KindCode kind_code_of(char code) {
-  switch (code) {
-    case 'd': return KindCode::picture;
-    case 'n': return KindCode::logo;
-    case 'l': return KindCode::list;
-    default: return KindCode::other;
-  }
-}
-
-constexpr char flag_of(KindCode kind) {
-  switch (kind) {
-    case KindCode::picture: return 'd';
-    case KindCode::logo: return 'n';
-    case KindCode::list: return 'l';
-    case KindCode::other: break;
-  }
-  return '\0';
-}
-
 // A font or colour record: its size, a lengths part of four members, a numeric part, then its
 // texts. A font's numeric part begins with its id, width and height; its texts are six flags and
 // the face.
@@ -84,3 +67,14 @@ constexpr char flag_of(FontFlag flag) { return flag == FontFlag::fixed_pitch ? '
 constexpr bool is_set(FontFlag flag, char stored) { return stored == flag_of(flag); }
 
 }  // namespace zeq::definition
+
+namespace zeq {
+
+template <>
+struct StoredCode<definition::KindCode> {
+  using KindCode = definition::KindCode;
+  static constexpr CodeTable<KindCode, 3> table = {
+      {{{KindCode::picture, 'd'}, {KindCode::logo, 'n'}, {KindCode::list, 'l'}}}, KindCode::other};
+};
+
+}  // namespace zeq

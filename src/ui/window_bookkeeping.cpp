@@ -19,7 +19,7 @@ void open_panel_window(Run& run, Panel panel) {
 
 void close_window(Run& run, Panel panel) {
   char& flag = run.ui.window_flag(panel);
-  if (window_state_of(flag) != WindowState::open) return;
+  if (meaning_of<WindowState>(flag) != WindowState::open) return;
   flag = flag_of(WindowState::closed);
   run.call_toolkit(toolkit_op::close_window, run.ui.null_item.bytes());
 }
@@ -29,7 +29,7 @@ void close_all_windows(Run& run) {
                              Panel::installed_versions};
   for (Panel panel : order) {
     char& flag = run.ui.window_flag(panel);
-    if (window_state_of(flag) != WindowState::open) continue;
+    if (meaning_of<WindowState>(flag) != WindowState::open) continue;
     flag = flag_of(WindowState::closed);
     run.ui.name_block.set_name(panel_name(panel));
     run.call_toolkit(toolkit_op::select_window, run.ui.name_block.bytes());

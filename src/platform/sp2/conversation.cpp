@@ -17,8 +17,8 @@ const Field* Conversation::field(std::size_t place) const {
 FieldState Conversation::state(std::size_t place) const {
   const Field* f = field(place);
   if (!f) return FieldState::unset;
-  FieldState given = field_state_of(states_[place - 1]);
-  return given == FieldState::unset ? field_state_of(f->state()) : given;
+  FieldState given = meaning_of<FieldState>(states_[place - 1]);
+  return given == FieldState::unset ? meaning_of<FieldState>(f->state()) : given;
 }
 
 bool Conversation::visible(std::size_t place) const {

@@ -27,15 +27,15 @@ std::optional<MessageRequest> read_message_request(std::span<const std::uint8_t>
   request.title = up_to_nul_and_last_non_blank(text_at(MessageBlock::title_offset, MessageBlock::title_width));
   request.text = up_to_nul_and_last_non_blank(text_at(MessageBlock::text_offset, MessageBlock::text_width));
   auto code_at = [&](std::size_t offset) { return static_cast<char>(block[offset]); };
-  switch (box_icon_of(code_at(MessageBlock::icon_offset))) {
+  switch (meaning_of<BoxIcon>(code_at(MessageBlock::icon_offset))) {
     case BoxIcon::stop: request.icon = MessageIcon::stop; break;
     case BoxIcon::question: request.icon = MessageIcon::question; break;
     case BoxIcon::information: request.icon = MessageIcon::information; break;
     case BoxIcon::none: request.icon = MessageIcon::none; break;
   }
-  const BoxButton button = box_button_of(code_at(MessageBlock::button_offset));
+  const BoxButton button = meaning_of<BoxButton>(code_at(MessageBlock::button_offset));
   request.yes_no = button == BoxButton::no || button == BoxButton::yes;
-  request.yes_is_default = box_button_of(code_at(MessageBlock::default_offset)) == BoxButton::yes;
+  request.yes_is_default = meaning_of<BoxButton>(code_at(MessageBlock::default_offset)) == BoxButton::yes;
   return request;
 }
 

@@ -15,7 +15,8 @@ constexpr std::string_view cd_marker = "AUTORUN\\BIN";
 
 // A blank suffix is harmless at the end of a name.
 Piece suffix_piece(const char& suffix) {
-  return {meaning_of<CdSuffix>(suffix) == CdSuffix::none ? std::string_view() : std::string_view(&suffix, 1)};
+  return {meaning_of<CdSuffix>(suffix) == CdSuffix::none ? std::string_view()
+                                                         : std::string_view(&suffix, 1)};
 }
 
 void read_start_folder(Run& run) {
@@ -24,7 +25,8 @@ void read_start_folder(Run& run) {
   for (std::size_t position = 1; position <= run.buffers.work_path.width; ++position) {
     os.upper_case_character(position);
   }
-  run.startup.start_folder.assign(run.buffers.work_path.view().substr(0, run.startup.start_folder.width));
+  run.startup.start_folder.assign(
+      run.buffers.work_path.view().substr(0, run.startup.start_folder.width));
 }
 
 // Splits the start-up folder at "AUTORUN\BIN": the text before it is the CD root, the first

@@ -34,7 +34,8 @@ struct CodeTable {
 
 // A flag of two codes: `code` means `meaning`; `other_code`, and every other character, `other`.
 template <typename Meaning>
-constexpr CodeTable<Meaning, 2> two_codes(Meaning meaning, char code, Meaning other, char other_code) {
+constexpr CodeTable<Meaning, 2> two_codes(Meaning meaning, char code, Meaning other,
+                                          char other_code) {
   return {{{{meaning, code}, {other, other_code}}}, other};
 }
 

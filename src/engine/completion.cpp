@@ -53,9 +53,10 @@ void put_support_files(Run& run) {
     copy_kept(run);
   }
 
-  const std::string_view msvcrt = meaning_of<SystemFolder>(run.startup.uses_system32) == SystemFolder::system32
-                                       ? "\\system32\\msvcrt.dll"
-                                       : "\\system\\msvcrt.dll";
+  const std::string_view msvcrt =
+      meaning_of<SystemFolder>(run.startup.uses_system32) == SystemFolder::system32
+          ? "\\system32\\msvcrt.dll"
+          : "\\system\\msvcrt.dll";
   assemble_path(b.copy_source, {blank_padded(run.startup.windows_folder)}, {literal(msvcrt)});
   assemble_path(b.copy_target, runtime_folder, {literal("\\msvcrt.dll")});
   copy_kept(run);

@@ -9,9 +9,9 @@
 #include "engine/archive_extraction.h"
 #include "engine/completion.h"
 #include "engine/kept_steps.h"
+#include "engine/module_codes.h"
 #include "engine/shared_controls.h"
 #include "registry/registry_file.h"
-#include "engine/module_codes.h"
 #include "ui/message_boxes.h"
 #include "ui/message_codes.h"
 
@@ -83,16 +83,17 @@ FolderAnswer choose_folder(Run& run) {
   for (;;) {
     ask_for_folder(run);
     if (folder_dialog_answer_of(run.folder_request.action()) == FolderDialogAnswer::cancelled) {
-      if (meaning_of<BoxReply>(ask(run, Question::cancel_installation)) == BoxReply::yes) return FolderAnswer::given_up;
+      const BoxReply cancel = meaning_of<BoxReply>(ask(run, Question::cancel_installation));
+      if (cancel == BoxReply::yes) return FolderAnswer::given_up;
       continue;
     }
     if (names_a_folder(run)) return FolderAnswer::accepted;
     switch (meaning_of<BoxReply>(ask(run, Question::repeat_folder))) {
       case BoxReply::yes: continue;
       case BoxReply::no: return FolderAnswer::accepted;  // the drive or server root itself
-      case BoxReply::none: return FolderAnswer::given_up;
+      case BoxReply::none: break;
     }
-    return FolderAnswer::given_up;
+    return FolderAnswer::given_up;  // the box was closed without an answer
   }
 }
 

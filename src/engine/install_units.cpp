@@ -43,8 +43,8 @@ std::uint32_t get32(std::string_view bytes, std::size_t at) {
 
 bool known_kind(char c) {
   using Kind = JournalRecord::Kind;
-  for (Kind kind : {Kind::header, Kind::kept_aside, Kind::new_file, Kind::new_folder, Kind::registry_bytes,
-                    Kind::completed}) {
+  for (Kind kind : {Kind::header, Kind::kept_aside, Kind::new_file, Kind::new_folder,
+                    Kind::registry_bytes, Kind::completed}) {
     if (c == static_cast<char>(kind)) return true;
   }
   return false;

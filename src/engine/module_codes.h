@@ -26,7 +26,8 @@ inline constexpr std::string_view unzip_action = "UNZ";
 enum class UnzipMode { standard };
 template <>
 struct StoredCode<UnzipMode> {
-  static constexpr CodeTable<UnzipMode, 1> table = {{{{UnzipMode::standard, '2'}}}, UnzipMode::standard};
+  static constexpr CodeTable<UnzipMode, 1> table = {{{{UnzipMode::standard, '2'}}},
+                                                    UnzipMode::standard};
 };
 
 // What the extractor left in the action: "ERR" when the extraction failed, anything else when it

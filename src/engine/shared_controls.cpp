@@ -22,14 +22,18 @@ constexpr SystemFolderNames system_names = {"\\system\\comdlg32.ocx", "\\system\
                                             "\\system\\regsvr32.exe /s "};
 
 const SystemFolderNames& system_folder_names(const Run& run) {
-  return meaning_of<SystemFolder>(run.startup.uses_system32) == SystemFolder::system32 ? system32_names : system_names;
+  return meaning_of<SystemFolder>(run.startup.uses_system32) == SystemFolder::system32
+             ? system32_names
+             : system_names;
 }
 
 // The Windows folder as a piece: up to its first blank.
 Piece windows_folder(const Run& run) { return blank_padded(run.startup.windows_folder); }
 // The drive of the Windows folder: its first three characters as they stand, such as C:\.
 constexpr std::size_t drive_width = 3;
-Piece windows_drive(const Run& run) { return literal(run.startup.windows_folder.view().substr(0, drive_width)); }
+Piece windows_drive(const Run& run) {
+  return literal(run.startup.windows_folder.view().substr(0, drive_width));
+}
 // The runtime code as stored, both characters.
 Piece runtime_code(const Run& run) { return literal(run.choices.runtime.view()); }
 

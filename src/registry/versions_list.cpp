@@ -24,7 +24,8 @@ constexpr std::size_t row_language = 44;
 constexpr std::size_t row_language_width = 7;
 constexpr std::size_t row_version = 51;
 constexpr std::size_t row_country_digit = 56;
-static_assert(row_version - row_language == row_language_width && row_country_digit == row_width - 1);
+static_assert(row_version - row_language == row_language_width &&
+              row_country_digit == row_width - 1);
 
 // The version " 6.400" in its six characters: the tens digit, shown as a blank when zero, the
 // units digit, the point, then the version's last two digits and the country digit.
@@ -37,7 +38,8 @@ constexpr std::size_t version_country = 5;
 
 // list_position is where the next row goes, counted from 1; row 1 is kept for the highest version.
 constexpr int first_row_position = static_cast<int>(row_width) + 1;  // 58
-// Full once no whole row fits behind the next position (3943): 70 rows of 3 990 characters.
+// The list is full once the next position reaches its width less one row (3943): rows start at
+// 58 + 57 k, so that is after row 70, at 3 990 characters.
 constexpr int full_list_position =
     static_cast<int>(decltype(VersionsListItems::version_list)::width - row_width);
 static_assert(first_row_position == 58 && full_list_position == 3943);
@@ -55,8 +57,9 @@ FixedText<row_width> row_of(const RegistryRecord& entry, std::string_view suffix
   FixedText<row_width> row;
   std::string_view folder = entry.entry_folder();
   std::copy_n(folder.begin(), row_folder_width, row.bytes().begin());
-  if (pos_mark_of(entry.pos_mark()) == PosMark::point_of_sale) row[row_pos_mark] = flag_of(PosMark::point_of_sale);
-  write_padded(row.bytes().subspan(row_language, row_language_width), suffix == "mf" ? "MfCobol" : "RmCobol");
+  row[row_pos_mark] = flag_of(pos_mark_of(entry.pos_mark()));
+  write_padded(row.bytes().subspan(row_language, row_language_width),
+               suffix == "mf" ? "MfCobol" : "RmCobol");
   // 06.400 shows as 6.400 behind a blank.
   std::string_view version = entry.entry_version();
   row[row_version + version_tens] = version[version_tens] == '0' ? ' ' : version[version_tens];
@@ -265,7 +268,8 @@ void show_versions_list(Run& run) {
 }
 
 bool row_is_point_of_sale(std::string_view row) {
-  return row.size() > row_pos_mark && meaning_of<PosMark>(row[row_pos_mark]) == PosMark::point_of_sale;
+  return row.size() > row_pos_mark &&
+         meaning_of<PosMark>(row[row_pos_mark]) == PosMark::point_of_sale;
 }
 
 }  // namespace zeq

@@ -14,7 +14,9 @@ namespace zeq::definition {
 inline constexpr std::int32_t record_size_member = 2;
 struct RecordParts {
   std::int32_t lengths, numeric, text;
-  constexpr std::int32_t fixed_size() const { return record_size_member + lengths + numeric + text; }
+  constexpr std::int32_t fixed_size() const {
+    return record_size_member + lengths + numeric + text;
+  }
 };
 inline constexpr RecordParts panel_record = {24, 40, 76};
 inline constexpr RecordParts static_text_record = {10, 12, 4};
@@ -38,12 +40,12 @@ static_assert(field_name_width + option_count == field_record.text);
 
 // Places among the option codes, by what is stored there.
 namespace option {
-inline constexpr std::size_t look = 0;          // the byte value 2 on pictures and icons, 0 on a list
-inline constexpr std::size_t state = 1;         // the field's state code
-inline constexpr std::size_t keyed = 27;        // "s" on every keyed icon but ICON-SAI, "o" on a list
-inline constexpr std::size_t icon_mark = 35;    // "w" on pictures and icons, not the logo
-inline constexpr std::size_t image_mark = 39;   // "i" on pictures, icons and the logo, "o" on a list
-inline constexpr std::size_t kind = 42;         // the field's kind code
+inline constexpr std::size_t look = 0;         // the byte value 2 on pictures and icons, 0 on DIR
+inline constexpr std::size_t state = 1;        // the field's state code
+inline constexpr std::size_t keyed = 27;       // "s" on every keyed icon but ICON-SAI, "o" on DIR
+inline constexpr std::size_t icon_mark = 35;   // "w" on pictures and icons, not the logo
+inline constexpr std::size_t image_mark = 39;  // "i" on pictures, icons and the logo, "o" on DIR
+inline constexpr std::size_t kind = 42;        // the field's kind code
 }  // namespace option
 
 // The kind code: "d" a picture or icon, "n" the logo, "l" a list.

@@ -10,7 +10,8 @@ enum class BoxIcon { none, stop, question, information };
 template <>
 struct StoredCode<BoxIcon> {
   static constexpr CodeTable<BoxIcon, 3> table = {
-      {{{BoxIcon::stop, 's'}, {BoxIcon::question, 'q'}, {BoxIcon::information, 'i'}}}, BoxIcon::none};
+      {{{BoxIcon::stop, 's'}, {BoxIcon::question, 'q'}, {BoxIcon::information, 'i'}}},
+      BoxIcon::none};
 };
 
 // A button by its letter, "y" Yes, "n" No, "o" OK. As the button code, "y" or "n" makes a box that

@@ -69,8 +69,8 @@ Writer panel_record(const PanelTable& panel) {
   const std::int32_t variable = panel.variable_part_size;
   Writer out;
   out.number(def::panel_record.fixed_size() + variable);
-  out.numbers({def::panel_record.lengths, def::panel_record.numeric, def::panel_record.text, variable,
-               length_of(panel.description), length_of(panel_title),
+  out.numbers({def::panel_record.lengths, def::panel_record.numeric, def::panel_record.text,
+               variable, length_of(panel.description), length_of(panel_title),
                static_cast<std::int32_t>(2 * editing_keys.size()),
                static_cast<std::int32_t>(2 * panel.exit_keys.size()), 0, 0, 0, 0});
   out.numbers({grid_width, grid_height, 10, 77, fields, fields, panel.field_data_length, 0,
@@ -94,7 +94,8 @@ void static_text_record(Writer& out, const StaticTextRow& row) {
   const std::size_t variable = even(row.text.size());
   constexpr def::RecordParts parts = def::static_text_record;
   out.number(static_cast<std::int32_t>(parts.fixed_size() + static_cast<std::int32_t>(variable)));
-  out.numbers({parts.lengths, parts.numeric, parts.text, static_cast<std::int32_t>(variable), length_of(row.text)});
+  out.numbers({parts.lengths, parts.numeric, parts.text, static_cast<std::int32_t>(variable),
+               length_of(row.text)});
   out.numbers({row.style, row.row, row.column, tenths(row.width), tenths(row.height), row.font});
   out.zeros(static_cast<std::size_t>(parts.text));
   out.text(row.text);
@@ -139,7 +140,8 @@ void field_record(Writer& out, const FieldRow& row) {
   out.number(static_cast<std::int32_t>(parts.fixed_size() + static_cast<std::int32_t>(variable)));
   out.numbers({parts.lengths, parts.numeric, parts.text, static_cast<std::int32_t>(variable),
                static_cast<std::int32_t>(format.size()), 0, static_cast<std::int32_t>(value.size()),
-               0, 0, 0, length_of(row.caption), 0, 0, -1, static_cast<std::int32_t>(def::option_count)});
+               0, 0, 0, length_of(row.caption), 0, 0, -1,
+               static_cast<std::int32_t>(def::option_count)});
   out.numbers({row.id, row.first_number, row.second_number, 0, 0, row.row, row.column, 0,
                row.place, is_list ? list_extra_record : 0, row.place, tenths(row.width),
                tenths(row.height), is_list ? list_member_13 : 0, row_length, row_length, 0,
@@ -159,7 +161,9 @@ void field_record(Writer& out, const FieldRow& row) {
   }
   if (!is_list && !is_logo) options[def::option::icon_mark] = 'w';
   options[def::option::image_mark] = is_list ? 'o' : 'i';
-  const def::KindCode kind = is_list ? def::KindCode::list : is_logo ? def::KindCode::logo : def::KindCode::picture;
+  const def::KindCode kind = is_list   ? def::KindCode::list
+                             : is_logo ? def::KindCode::logo
+                                       : def::KindCode::picture;
   options[def::option::kind] = static_cast<std::uint8_t>(flag_of(kind));
   for (std::uint8_t option : options) out.byte(option);
   out.append(format);
@@ -185,7 +189,8 @@ Writer extra_record(const ExtraRecordRow& row) {
 void font_record(Writer& out, const FontRow& row) {
   constexpr auto flag_count = static_cast<std::int16_t>(def::font_flag_count);
   constexpr auto face_width = static_cast<std::int16_t>(def::font_face_width);
-  out.number(def::record_size_member + def::table_record_lengths + row.numeric_size + flag_count + face_width);
+  out.number(def::record_size_member + def::table_record_lengths + row.numeric_size + flag_count +
+             face_width);
   out.numbers({def::table_record_lengths, row.numeric_size, flag_count, face_width});
   out.numbers({row.id, row.width, row.height});
   for (std::int16_t i = 0; i < (row.numeric_size - def::font_first_numbers) / 2; ++i) {
@@ -194,7 +199,8 @@ void font_record(Writer& out, const FontRow& row) {
   std::array<std::uint8_t, def::font_flag_count> flags{};
   for (char flag : row.flags) {
     for (def::FontFlag each : {def::FontFlag::fixed_pitch, def::FontFlag::bold}) {
-      if (def::is_set(each, flag)) flags[def::place_of(each)] = static_cast<std::uint8_t>(def::flag_of(each));
+      if (def::is_set(each, flag))
+        flags[def::place_of(each)] = static_cast<std::uint8_t>(def::flag_of(each));
     }
   }
   flags[def::font_last_flag] = row.last_flag;
@@ -206,7 +212,8 @@ void font_record(Writer& out, const FontRow& row) {
 void colour_record(Writer& out, const ColourRow& row) {
   const auto specifications = static_cast<std::int32_t>(8 * row.specification_count);
   const auto name = static_cast<std::int32_t>(row.name.empty() ? 0 : colour_name_width);
-  out.number(def::record_size_member + def::table_record_lengths + row.numeric_size + specifications + name);
+  out.number(def::record_size_member + def::table_record_lengths + row.numeric_size +
+             specifications + name);
   out.numbers({def::table_record_lengths, row.numeric_size, specifications, name});
   out.number(row.id);
   if (row.numeric_size == 4) out.number(0);

@@ -35,7 +35,8 @@ std::optional<MessageRequest> read_message_request(std::span<const std::uint8_t>
   }
   const BoxButton button = meaning_of<BoxButton>(code_at(MessageBlock::button_offset));
   request.yes_no = button == BoxButton::no || button == BoxButton::yes;
-  request.yes_is_default = meaning_of<BoxButton>(code_at(MessageBlock::default_offset)) == BoxButton::yes;
+  request.yes_is_default =
+      meaning_of<BoxButton>(code_at(MessageBlock::default_offset)) == BoxButton::yes;
   return request;
 }
 

@@ -21,9 +21,10 @@ std::string up_to_blank_or_zero(std::string_view text) {
 }  // namespace
 
 FieldKind Field::kind() const {
-  const bool list = meaning_of<definition::KindCode>(static_cast<char>(options[field_layout::kind_option])) ==
-                        definition::KindCode::list ||
-                    meaning_of<FieldState>(state()) == FieldState::list_field;
+  const bool list =
+      meaning_of<definition::KindCode>(static_cast<char>(options[field_layout::kind_option])) ==
+          definition::KindCode::list ||
+      meaning_of<FieldState>(state()) == FieldState::list_field;
   return list ? FieldKind::list : FieldKind::picture;
 }
 

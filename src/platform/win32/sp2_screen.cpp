@@ -579,7 +579,8 @@ bool Sp2Screen::create(sp2::Window& model) {
     }
     // Display-only fields take no clicks until a conversation says otherwise.
     EnableWindow(view.control,
-                 zeq::meaning_of<zeq::FieldState>(field.state()) == zeq::FieldState::choosable || field.kind() == sp2::FieldKind::list);
+                 zeq::meaning_of<zeq::FieldState>(field.state()) == zeq::FieldState::choosable ||
+                     field.kind() == sp2::FieldKind::list);
   }
   place_window(*window, nullptr);
   lay_out(*window);

@@ -15,6 +15,7 @@
 #include "platform/sp2/field_block.h"
 #include "platform/sp2/panel_reader.h"
 #include "ui/key_codes.h"
+#include "ui/message_codes.h"
 #include "ui/request_blocks.h"
 
 namespace zeq::cd_check {
@@ -144,7 +145,7 @@ class DryToolkit : public Toolkit {
         break;
       }
       case toolkit_op::message_box:
-        block[MessageBlock::reply_offset] = 'y';
+        block[MessageBlock::reply_offset] = static_cast<std::uint8_t>(flag_of(BoxReply::yes));
         break;
       default:
         break;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "controller/startup_flags.h"
 #include "core/text_assembly.h"
+#include "items/startup_flags.h"
 #include "ui/message_boxes.h"
 
 namespace zeq {

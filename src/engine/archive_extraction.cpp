@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/text_assembly.h"
-#include "engine/module_codes.h"
+#include "items/module_codes.h"
 #include "ui/window_bookkeeping.h"
 
 namespace zeq {

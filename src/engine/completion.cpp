@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "controller/startup_flags.h"
 #include "core/text_assembly.h"
 #include "core/windows1252.h"
 #include "engine/kept_steps.h"
+#include "items/startup_flags.h"
 #include "ui/message_boxes.h"
 #include "ui/window_bookkeeping.h"
 

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "controller/startup_flags.h"
 #include "core/text_assembly.h"
 #include "engine/kept_steps.h"
+#include "items/startup_flags.h"
 
 namespace zeq {
 

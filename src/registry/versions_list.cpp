@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "items/country_edition.h"
 #include "registry/pos_mark.h"
 #include "registry/registry_file.h"
-#include "ui/country_edition.h"
 #include "ui/field_state.h"
 #include "ui/key_codes.h"
 #include "ui/window_bookkeeping.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/fixed_text.h"
-#include "ui/country_edition.h"
+#include "items/country_edition.h"
 #include "ui/field_state.h"
 #include "ui/key_codes.h"
 

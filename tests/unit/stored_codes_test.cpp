@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "controller/startup_flags.h"
-#include "engine/module_codes.h"
+#include "items/country_edition.h"
+#include "items/module_codes.h"
+#include "items/startup_flags.h"
 #include "registry/pos_mark.h"
-#include "ui/country_edition.h"
 #include "ui/definition_codes.h"
 #include "ui/field_state.h"
 #include "ui/message_codes.h"

@@ -12,7 +12,7 @@ enum class Question { cancel_installation, repeat_folder };
 
 // Shows the CD error; the reply is not read.
 void show_cd_error(Run& run);
-// Asks a question and returns the reply code as the toolkit wrote it (read it with box_reply_of).
+// Asks a question and returns the reply code as the toolkit wrote it (a BoxReply, message_codes.h).
 char ask(Run& run, Question question);
 // The closing message: kind 2, information icon, OK button; the text is followed by zero bytes.
 void show_closing_message(Run& run, std::string_view text);

@@ -225,7 +225,7 @@ void take_selected_folder(Run& run) {
   const VersionsListItems& list = run.versions;
   std::string_view selected = run.ui.conversation(Panel::installed_versions).field_data_text();
   std::size_t rows = row_index(list.list_position);
-  const FixedText<69>* found = nullptr;
+  const FixedText<RegistryRecord::folder_width>* found = nullptr;
   for (std::size_t i = 0; i < rows; ++i) {
     if (list.version_list.view().substr(i * row_width, row_width) != selected) continue;
     if (found && found->view() != list.row_folders[i].view()) {

@@ -45,16 +45,6 @@ constexpr std::uint16_t zip64_extra_id = 0x0001;
 // "/~zeq" with twenty digits and ".tmp".
 constexpr std::size_t longest_temporary = 30;
 
-std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-std::uint32_t u32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return le::load32(bytes.subspan(at, 4));
-}
-std::uint64_t u64(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return le::load64(bytes.subspan(at, 8));
-}
-
 Outcome failure(FailureKind kind, Reason reason, std::string entry, std::string detail = {}) {
   Outcome o;
   o.kind = kind;
@@ -566,11 +556,11 @@ class Extraction : public DecodingWorkers::Runner {
     };
     std::array<std::uint8_t, local_header_size> header{};
     if (!reader.read(entry.local_offset, header)) return unreadable();
-    if (u32(header, 0) != local_header_signature) return damaged(Reason::bad_local_header);
-    std::uint16_t flags = u16(header, 6), method = u16(header, 8);
-    std::uint32_t crc = u32(header, 14);
-    std::uint64_t compressed = u32(header, 18), uncompressed = u32(header, 22);
-    std::size_t name_length = u16(header, 26), extra_length = u16(header, 28);
+    if (le::u32_at(header, 0) != local_header_signature) return damaged(Reason::bad_local_header);
+    std::uint16_t flags = le::u16_at(header, 6), method = le::u16_at(header, 8);
+    std::uint32_t crc = le::u32_at(header, 14);
+    std::uint64_t compressed = le::u32_at(header, 18), uncompressed = le::u32_at(header, 22);
+    std::size_t name_length = le::u16_at(header, 26), extra_length = le::u16_at(header, 28);
     local_.resize(name_length + extra_length);
     if (!reader.read(entry.local_offset + local_header_size, local_)) return unreadable();
     std::span<const std::uint8_t> extra = std::span<const std::uint8_t>(local_).subspan(name_length);
@@ -610,12 +600,12 @@ class Extraction : public DecodingWorkers::Runner {
     auto matches = [&](std::size_t offset, bool wide) {
       std::size_t need = offset + (wide ? 20 : 12);
       if (need > available) return false;
-      std::uint64_t compressed = wide ? u64(bytes, offset + 4) : u32(bytes, offset + 4);
-      std::uint64_t uncompressed = wide ? u64(bytes, offset + 12) : u32(bytes, offset + 8);
-      return u32(bytes, offset) == entry.crc && compressed == entry.compressed_size &&
+      std::uint64_t compressed = wide ? le::u64_at(bytes, offset + 4) : le::u32_at(bytes, offset + 4);
+      std::uint64_t uncompressed = wide ? le::u64_at(bytes, offset + 12) : le::u32_at(bytes, offset + 8);
+      return le::u32_at(bytes, offset) == entry.crc && compressed == entry.compressed_size &&
              uncompressed == entry.uncompressed_size;
     };
-    bool signed_form = u32(bytes, 0) == data_descriptor_signature;
+    bool signed_form = le::u32_at(bytes, 0) == data_descriptor_signature;
     for (bool wide : {zip64_local, !zip64_local}) {
       if (signed_form && matches(4, wide)) return true;
       if (matches(0, wide)) return true;

@@ -29,20 +29,11 @@ constexpr std::uint32_t unix_folder = 0040000;
 constexpr std::uint32_t dos_folder_attribute = 0x10;
 
 Outcome damaged(Reason reason, std::string entry = {}, std::string detail = {}) {
-  Outcome o;
-  o.kind = FailureKind::archive_damaged;
-  o.reason = reason;
-  o.entry = std::move(entry);
-  o.detail = std::move(detail);
-  return o;
+  return failed(FailureKind::archive_damaged, reason, std::move(entry), std::move(detail));
 }
 
 Outcome refused(Reason reason, std::string entry) {
-  Outcome o;
-  o.kind = FailureKind::entry_refused;
-  o.reason = reason;
-  o.entry = std::move(entry);
-  return o;
+  return failed(FailureKind::entry_refused, reason, std::move(entry));
 }
 
 bool read_exact_at(ReadableFile& file, std::uint64_t offset, std::span<std::uint8_t> out, FsResult& error) {
@@ -168,12 +159,7 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   return {};
 }
 
-Outcome too_large() {
-  Outcome o;
-  o.kind = FailureKind::archive_too_large;
-  o.reason = Reason::index_too_large;
-  return o;
-}
+Outcome too_large() { return failed(FailureKind::archive_too_large, Reason::index_too_large); }
 
 // In the order of their data, the directory's order among equals. Writers put the directory in
 // that order already; any other is sorted through a list of positions, so that the entries are

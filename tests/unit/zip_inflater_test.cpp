@@ -469,6 +469,35 @@ TEST(ZipInflater, TellsWhatFollowsTheStreamAndWhenItIsCutShort) {
   }
 }
 
+// What zlib decodes of a stream cut inside a block: every symbol whose bits are there, padding
+// bits included.
+void zlib_decoding_before_the_cut(const std::string& stream, std::string& decoded) {
+  z_stream z{};
+  ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+  decoded.assign(2 * Inflater::output_piece, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = reinterpret_cast<Bytef*>(decoded.data());
+  z.avail_out = static_cast<uInt>(decoded.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_BUF_ERROR);  // the input is over before the stream
+  EXPECT_EQ(z.avail_in, 0u);
+  decoded.resize(z.total_out);
+  inflateEnd(&z);
+}
+
+// The decoder, given a cut stream in pieces of one byte and whole, refuses it, having handed over
+// no more than zlib decodes of it.
+void expect_refused_after_no_more_than(Inflater& inflater, const std::string& stream, const std::string& decoded) {
+  for (std::size_t piece : {std::size_t{1}, stream.size()}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    PieceInput input(stream, piece);
+    StringOutput output;
+    EXPECT_EQ(inflater.inflate(input, output), Inflater::Result::bad_data);
+    EXPECT_LE(output.text.size(), decoded.size());
+    EXPECT_TRUE(decoded.starts_with(output.text));
+  }
+}
+
 // A stream cut inside a block whose all-zero codes are a match: the zero bytes that stand in for
 // the input past its end would decode as matches, and must never be handed over.
 TEST(ZipInflater, HandsOverNothingDecodedFromBeyondTheInput) {
@@ -486,30 +515,11 @@ TEST(ZipInflater, HandsOverNothingDecodedFromBeyondTheInput) {
     block.symbols.push_back(distance(0));
   }
   const std::string stream = dynamic_stream(block);
-
-  // What zlib decodes of it: every match whose bits are there, padding bits included.
-  z_stream z{};
-  ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
-  std::string decoded(2 * Inflater::output_piece, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-  z.avail_in = static_cast<uInt>(stream.size());
-  z.next_out = reinterpret_cast<Bytef*>(decoded.data());
-  z.avail_out = static_cast<uInt>(decoded.size());
-  EXPECT_EQ(inflate(&z, Z_FINISH), Z_BUF_ERROR);  // the input is over before the stream
-  EXPECT_EQ(z.avail_in, 0u);
-  decoded.resize(z.total_out);
-  inflateEnd(&z);
+  std::string decoded;
+  ASSERT_NO_FATAL_FAILURE(zlib_decoding_before_the_cut(stream, decoded));
   ASSERT_GE(decoded.size(), 1 + 258 * matches);
-
   Inflater inflater;
-  for (std::size_t piece : {std::size_t{1}, stream.size()}) {
-    SCOPED_TRACE("pieces of " + std::to_string(piece));
-    PieceInput input(stream, piece);
-    StringOutput output;
-    EXPECT_EQ(inflater.inflate(input, output), Inflater::Result::bad_data);
-    EXPECT_LE(output.text.size(), decoded.size());
-    EXPECT_TRUE(decoded.starts_with(output.text));
-  }
+  expect_refused_after_no_more_than(inflater, stream, decoded);
 }
 
 TEST(ZipInflater, StopsWhenTheOutputRefuses) {
@@ -528,6 +538,37 @@ TEST(ZipInflater, StopsWhenTheOutputRefuses) {
   StringOutput whole;
   ASSERT_EQ(inflater.inflate(again, whole), Inflater::Result::done);
   EXPECT_TRUE(whole.text == data);
+}
+
+// As above where the all-zero code is a literal, which the zero bytes would repeat, and where
+// only a match's distance would come from them. Cut at outputs around the end of the first
+// piece, so that what they made up would complete it.
+TEST(ZipInflater, HandsOverNoLiteralOrDistanceDecodedFromBeyondTheInput) {
+  DynamicBlock block;
+  block.litlen.assign(286, 0);
+  block.litlen['B'] = 1;  // code 0
+  block.litlen['A'] = 2;
+  block.litlen[256] = 3;
+  block.litlen[285] = 3;  // length 258
+  block.dist = {1};       // distance 1, code 0
+  Inflater inflater;
+  for (bool cut_in_a_match : {false, true}) {
+    for (std::size_t size = Inflater::output_piece - 400; size <= Inflater::output_piece; size += 7) {
+      SCOPED_TRACE("cut after " + std::to_string(size) + " bytes" + (cut_in_a_match ? " and a length" : ""));
+      block.symbols = {literal('A')};
+      for (std::size_t i = 0; i < (size - 1) / 258; ++i) {
+        block.symbols.push_back(literal(285));
+        block.symbols.push_back(distance(0));
+      }
+      for (std::size_t i = 0; i < (size - 1) % 258; ++i) block.symbols.push_back(literal('A'));
+      if (cut_in_a_match) block.symbols.push_back(literal(285));
+      const std::string stream = dynamic_stream(block);
+      std::string decoded;
+      ASSERT_NO_FATAL_FAILURE(zlib_decoding_before_the_cut(stream, decoded));
+      ASSERT_GE(decoded.size(), size);
+      expect_refused_after_no_more_than(inflater, stream, decoded);
+    }
+  }
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ constexpr std::uint64_t load64(std::span<const std::uint8_t> at) {
   return static_cast<std::uint64_t>(load32(at)) |
          (static_cast<std::uint64_t>(load32(at.subspan(4))) << 32);
 }
+constexpr void store64(std::span<std::uint8_t> at, std::uint64_t value) {
+  store32(at, static_cast<std::uint32_t>(value));
+  store32(at.subspan(4), static_cast<std::uint32_t>(value >> 32));
+}
 
 
 // Unsigned numbers at an offset of a block, as the archive's records hold them. The caller has

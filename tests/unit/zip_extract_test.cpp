@@ -505,6 +505,71 @@ TEST_P(ZipExtract, AMissingArchiveIsReportedAsSuch) {
   EXPECT_FALSE(fs::exists(target()));
 }
 
+// The native file system giving the archive at most 997 bytes a read, as a slow drive may, and
+// failing every read that touches the byte at `fault_at`.
+class DribblingFileSystem : public FaultyFileSystem {
+ public:
+  FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
+    FsResult r = real->open_for_reading(path, file);
+    if (r.ok()) file = std::make_unique<DribblingFile>(std::move(file), fault_at);
+    return r;
+  }
+  std::uint64_t fault_at = UINT64_MAX;
+
+ private:
+  class DribblingFile : public ReadableFile {
+   public:
+    DribblingFile(std::unique_ptr<ReadableFile> inner, std::uint64_t fault_at)
+        : inner_(std::move(inner)), fault_at_(fault_at) {}
+    std::uint64_t size() const override { return inner_->size(); }
+    FsResult read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got) override {
+      buffer = buffer.first(std::min<std::size_t>(buffer.size(), 997));
+      if (offset <= fault_at_ && fault_at_ - offset < buffer.size()) return {FsStatus::failed, "injected read fault"};
+      return inner_->read_at(offset, buffer, got);
+    }
+
+   private:
+    std::unique_ptr<ReadableFile> inner_;
+    std::uint64_t fault_at_;
+  };
+};
+
+TEST_P(ZipExtract, ShortReadsAddUpAndAFailedReadFailsTheArchiveWhereverItFalls) {
+  const std::string first = incompressible(300 * 1024, 5);  // stored: more than one block
+  ZipBuilder builder;
+  builder.file("first.bin", first, 0);
+  for (int i = 0; i < 1500; ++i) builder.file("folder/a-name-long-enough-" + std::to_string(i) + ".txt", "x");
+  testing::ZipLayout layout;
+  const std::string bytes = builder.build(&layout);
+  // The directory starts before the last 64 KiB, where the end record is looked for.
+  ASSERT_GT(layout.central_size, 70u * 1024);
+  struct Case {
+    std::string part;
+    std::uint64_t fault_at;
+    std::string entry;
+  };
+  for (const Case& c : {Case{"none", UINT64_MAX, ""}, Case{"end record", layout.end_offset + 4, ""},
+                        Case{"central directory", layout.central_offset + 10, ""},
+                        Case{"entry data", layout.entries[0].data_offset + 1000, "first.bin"}}) {
+    SCOPED_TRACE("read fault in: " + c.part);
+    fs::remove_all(target());
+    DribblingFileSystem dribbling;
+    dribbling.fault_at = c.fault_at;
+    Outcome outcome = extract(bytes, &dribbling);
+    if (c.fault_at == UINT64_MAX) {
+      ASSERT_TRUE(outcome.ok()) << reason_name(outcome.reason);
+      EXPECT_TRUE(content("first.bin") == first);
+      EXPECT_EQ(content("folder/a-name-long-enough-1499.txt"), "x");
+      continue;
+    }
+    EXPECT_EQ(outcome.kind, FailureKind::archive_damaged);
+    EXPECT_EQ(outcome.reason, Reason::read_failed);
+    EXPECT_EQ(outcome.entry, c.entry);
+    EXPECT_EQ(outcome.detail, "injected read fault");
+    EXPECT_FALSE(fs::exists(target()));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ZipExtract, ::testing::Values(1u, 4u));
 
 }  // namespace

@@ -37,14 +37,8 @@ Outcome refused(Reason reason, std::string entry) {
 }
 
 bool read_exact_at(ReadableFile& file, std::uint64_t offset, std::span<std::uint8_t> out, FsResult& error) {
-  while (!out.empty()) {
-    std::size_t got = 0;
-    error = file.read_at(offset, out, got);
-    if (!error.ok() || got == 0) return false;
-    offset += got;
-    out = out.subspan(got);
-  }
-  return true;
+  error = {};
+  return read_up_to(file, offset, out, error) == out.size();
 }
 
 struct EndRecords {

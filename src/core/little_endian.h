@@ -32,7 +32,6 @@ constexpr void store64(std::span<std::uint8_t> at, std::uint64_t value) {
   store32(at.subspan(4), static_cast<std::uint32_t>(value >> 32));
 }
 
-
 // Unsigned numbers at an offset of a block, as the archive's records hold them. The caller has
 // checked that the block holds them.
 constexpr std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <random>
 #include <string>
@@ -540,32 +541,66 @@ TEST(ZipInflater, StopsWhenTheOutputRefuses) {
   EXPECT_TRUE(whole.text == data);
 }
 
-// As above where the all-zero code is a literal, which the zero bytes would repeat, and where
-// only a match's distance would come from them. Cut at outputs around the end of the first
-// piece, so that what they made up would complete it.
+// As above where the all-zero code is a literal, which the zero bytes would repeat; where only a
+// match's distance would come from them; and where they would end a literal of a code longer than
+// the first table's eleven bits. Cut at outputs around the end of the first piece, so that what
+// they made up would complete it.
 TEST(ZipInflater, HandsOverNoLiteralOrDistanceDecodedFromBeyondTheInput) {
   DynamicBlock block;
   block.litlen.assign(286, 0);
   block.litlen['B'] = 1;  // code 0
   block.litlen['A'] = 2;
   block.litlen[256] = 3;
-  block.litlen[285] = 3;  // length 258
-  block.dist = {1};       // distance 1, code 0
+  block.litlen[285] = 4;  // length 258
+  for (unsigned i = 0; i < 7; ++i) block.litlen['a' + i] = static_cast<std::uint8_t>(5 + i);
+  block.litlen['C'] = 12;  // eleven ones and a zero
+  block.litlen['D'] = 12;
+  block.dist = {1};  // distance 1, code 0
+  // What dynamic_stream writes before the symbols: the header, the code-length code and a code
+  // length of 5 bits for each symbol.
+  const std::size_t code_bits = 3 + 5 + 5 + 4 + 19 * 3 + 5 * (block.litlen.size() + block.dist.size());
+  enum class Cut { after_literals, after_a_length, inside_a_long_literal };
   Inflater inflater;
-  for (bool cut_in_a_match : {false, true}) {
-    for (std::size_t size = Inflater::output_piece - 400; size <= Inflater::output_piece; size += 7) {
-      SCOPED_TRACE("cut after " + std::to_string(size) + " bytes" + (cut_in_a_match ? " and a length" : ""));
+  for (Cut cut : {Cut::after_literals, Cut::after_a_length, Cut::inside_a_long_literal}) {
+    // The long literal's cut must come just before the piece's last match could start: every
+    // output size is tried.
+    const std::size_t step = cut == Cut::inside_a_long_literal ? 1 : 7;
+    for (std::size_t size = Inflater::output_piece - 400; size <= Inflater::output_piece; size += step) {
+      SCOPED_TRACE("cut after " + std::to_string(size) + " bytes, case " + std::to_string(static_cast<int>(cut)));
+      // 'A', matches and literals up to `size` bytes. For the long literal, the last 'A' carries
+      // the code's first eleven bits as extra bits, after two literals chosen to end them on a
+      // byte.
+      const bool long_literal = cut == Cut::inside_a_long_literal;
+      const std::size_t fill = long_literal ? size - 4 : size - 1;
+      std::array<unsigned, 2> aligning{};
+      if (long_literal) {
+        const std::size_t bits = code_bits + 2 + 5 * (fill / 258) + 2 * (fill % 258) + 2 + 11;
+        for (unsigned x : {'A', 'B', 'a', 'b', 'c', 'd', 'e', 'f', 'g'}) {
+          for (unsigned y : {'A', 'B', 'a', 'b', 'c', 'd', 'e', 'f', 'g'}) {
+            if ((bits + block.litlen[x] + block.litlen[y]) % 8 == 0) aligning = {x, y};
+          }
+        }
+        ASSERT_NE(aligning[0], 0u);
+      }
       block.symbols = {literal('A')};
-      for (std::size_t i = 0; i < (size - 1) / 258; ++i) {
+      for (std::size_t i = 0; i < fill / 258; ++i) {
         block.symbols.push_back(literal(285));
         block.symbols.push_back(distance(0));
       }
-      for (std::size_t i = 0; i < (size - 1) % 258; ++i) block.symbols.push_back(literal('A'));
-      if (cut_in_a_match) block.symbols.push_back(literal(285));
+      for (std::size_t i = 0; i < fill % 258; ++i) block.symbols.push_back(literal('A'));
+      if (cut == Cut::after_a_length) block.symbols.push_back(literal(285));
+      if (long_literal) {
+        for (unsigned x : aligning) block.symbols.push_back(literal(x));
+        block.symbols.push_back({false, 'A', 0x7FF, 11});
+      }
       const std::string stream = dynamic_stream(block);
       std::string decoded;
       ASSERT_NO_FATAL_FAILURE(zlib_decoding_before_the_cut(stream, decoded));
-      ASSERT_GE(decoded.size(), size);
+      if (long_literal) {
+        ASSERT_EQ(decoded.size(), size);  // no bit of the stream after the eleven ones
+      } else {
+        ASSERT_GE(decoded.size(), size);
+      }
       expect_refused_after_no_more_than(inflater, stream, decoded);
     }
   }

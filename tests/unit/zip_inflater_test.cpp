@@ -562,8 +562,8 @@ TEST(ZipInflater, HandsOverNoLiteralOrDistanceDecodedFromBeyondTheInput) {
   enum class Cut { after_literals, after_a_length, inside_a_long_literal };
   Inflater inflater;
   for (Cut cut : {Cut::after_literals, Cut::after_a_length, Cut::inside_a_long_literal}) {
-    // The long literal's cut must come just before the piece's last match could start: every
-    // output size is tried.
+    // The one made-up literal must be the byte that has the piece handed over: for the long
+    // literal every output size is tried.
     const std::size_t step = cut == Cut::inside_a_long_literal ? 1 : 7;
     for (std::size_t size = Inflater::output_piece - 400; size <= Inflater::output_piece; size += step) {
       SCOPED_TRACE("cut after " + std::to_string(size) + " bytes, case " + std::to_string(static_cast<int>(cut)));

@@ -601,14 +601,19 @@ class WineSession:
         template = make_template(architecture=self.architecture)
         shutil.rmtree(self.prefix, ignore_errors=True)
         _bounded(["cp", "-a", "--reflink=auto", str(template), str(self.prefix)], 120)
-        self.xvfb = Xvfb(self.log_file, self.xvfb_screen)
-        self.env = wine_environment(self.prefix, self.xvfb.display, self.architecture)
+        display = self.start_display()
+        self.env = wine_environment(self.prefix, display, self.architecture)
         tools = self.drive_c / "zeq-test"
         tools.mkdir(parents=True, exist_ok=True)
         for name in programs:
             if name != "setup.exe":
                 shutil.copy2(build / name, tools / name)
-        log(f"{self.name}: prefix {self.prefix}, display {self.xvfb.display}")
+        log(f"{self.name}: prefix {self.prefix}, display {display}")
+
+    def start_display(self):
+        """The X display the session's programs draw on: an Xvfb of its own."""
+        self.xvfb = Xvfb(self.log_file, self.xvfb_screen)
+        return self.xvfb.display
 
     def close(self):
         for process in self.processes:

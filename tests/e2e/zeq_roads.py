@@ -358,16 +358,21 @@ class Road:
         for attempt in range(3):
             self.wine.key(xid, "End", "shift+Home", "BackSpace")
             self.type_text(folder)
-            deadline = time.monotonic() + 10
-            while True:
-                dialog = self.settle(dialog)
-                typed = self.folder_in_dialog(dialog)
-                if typed == folder:
-                    return dialog
-                if time.monotonic() > deadline:
-                    break
+            dialog, typed = self.wait_folder_shown(dialog, folder)
+            if typed == folder:
+                return dialog
             log(f"typed {folder!r} into the folder dialog, it shows {typed!r}")
         raise TestFailure(f"typed {folder!r} into the folder dialog three times, it shows {typed!r}")
+
+    def wait_folder_shown(self, dialog, folder, timeout=10):
+        """Waits until the dialog's edit box shows `folder`: (the dialog as listed then, what the
+        box shows), at the end of `timeout` whatever it shows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            dialog = self.settle(dialog)
+            shown = self.folder_in_dialog(dialog)
+            if shown == folder or time.monotonic() > deadline:
+                return dialog, shown
 
     def type_folder(self, dialog, folder, by_click=False):
         """Replaces the dialog's folder by `folder` and confirms it with Enter or the OK button."""
@@ -614,6 +619,15 @@ def answer_closing_message(road, box, by_click=False):
 # ------------------------------------------------------------------------------------------------
 # The typical road
 
+def new_installation_to_folder_dialog(wine, damage=None):
+    """setup.exe started from the full sample CD (`damage` as make_full_cd takes it) and the wizard
+    by keys to the folder dialog of a new installation: (cd, road, dialog)."""
+    cd = make_full_cd(wine, damage=damage)
+    road = Road(wine)
+    road.start_from_cd(cd)
+    return cd, road, road.wizard_to_folder_dialog()
+
+
 def typical_road(road, cd, by_click=False, folder=TYPICAL_FOLDER):
     """From the component window to the answered closing message; checks what the user sees on
     the way. Returns the closing message box as it was listed."""
@@ -672,21 +686,38 @@ def list_rows(wine, window):
     return [row.rstrip() for row in rows], selected
 
 
-def update_road(wine, key, down=False):
-    """An update in place from the list: `key` ("F2" or "ctrl+o") on row 1, or on row 2 after
-    Down; the folder dialog confirmed as it starts; then the disk and both registry files."""
+def start_with_earlier_installations(wine):
+    """setup.exe from the full sample CD with the earlier installations seeded: the main window,
+    its list checked row by row. Returns (cd, road, window, the index of the selected row)."""
     cd = make_full_cd(wine)
     seed_earlier_installations(wine)
     road = Road(wine)
     road.start_from_cd(cd)
     window = road.wait_panel("PSETUP")
-    rows, _ = list_rows(wine, window)
-    check(rows == [row.rstrip() for row in SEEDED_ROWS], f"the list shows {rows}")
+    rows, selected = list_rows(wine, window)
+    check(rows == [row.rstrip() for row in SEEDED_ROWS], f"the list shows {rows}, expected {SEEDED_ROWS}")
+    return cd, road, window, selected
+
+
+def select_row(road, window, key, index, timeout=15):
+    """Presses `key` ("Down", "Up") on the main window and waits until its list has the row
+    `index` (from 0) selected; returns the window as listed then."""
+    road.key(window, key)
+    deadline = time.monotonic() + timeout
+    while True:
+        window = road.settle(window)
+        _, selected = list_rows(road.wine, window)
+        if selected == index:
+            return window
+        check(time.monotonic() < deadline, f"after {key} the selected row is {selected}, expected {index}")
+
+
+def update_road(wine, key, down=False):
+    """An update in place from the list: `key` ("F2" or "ctrl+o") on row 1, or on row 2 after
+    Down; the folder dialog confirmed as it starts; then the disk and both registry files."""
+    cd, road, window, _ = start_with_earlier_installations(wine)
     if down:
-        road.key(window, "Down")
-        deadline = time.monotonic() + 15
-        while list_rows(wine, road.settle(window))[1] != 1:
-            check(time.monotonic() < deadline, "Down did not select row 2")
+        window = select_row(road, window, "Down", 1)
         road.screenshot("row 2 selected", window)
         folder, component, runtime, digit = r"c:\usr\zeq", "pos", "mf", "0"
     else:

@@ -780,6 +780,20 @@ class WineSession:
         return None
 
 
+def run_check_program(wine, program, *arguments, timeout=120):
+    """Runs one of the check programs of win32/ (C:\\zeq-test\\PROGRAM.exe, a line "ok - ..." or
+    "FAIL - ..." per check, then "N failure(s)"), keeps its report as PROGRAM.txt in the test's
+    folder and fails unless every check passed. Returns the report."""
+    result = wine.wine(f"C:\\zeq-test\\{program}.exe", *arguments, timeout=timeout)
+    report = result.stdout.decode("utf-8", errors="replace")
+    (wine.folder / f"{program}.txt").write_text(report)
+    failed = [line for line in report.splitlines() if line.startswith("FAIL")]
+    log(f"{report.count('ok - ')} checks passed")
+    check(result.returncode == 0 and not failed and "0 failure(s)" in report,
+          f"{program}.exe exited {result.returncode}:\n" + "\n".join(failed or report.splitlines()[-5:]))
+    return report
+
+
 def run_test(name, body, timeout=240, programs=("setup.exe", "wintext.exe"), session_class=WineSession):
     """Runs one test in a session of its own, as the Wine user; exits 0 (passed), 1 (failed) or
     77 (skipped; 1 under CI=true). `programs` are the Windows build's programs it needs; all but

@@ -22,12 +22,14 @@
 #include "registry/versions_list.h"
 #include "support/fakes.h"
 #include "support/host_record_files.h"
+#include "support/texts.h"
 #include "ui/key_codes.h"
 #include "ui/window_bookkeeping.h"
 
 namespace {
 
 using zeq::fuzz::require;
+using zeq::testing::padded80;
 using zeq::fuzz::visible;
 
 constexpr std::string_view mf_file = "c:/zeqexemf/zeqinst.dir";
@@ -84,12 +86,6 @@ std::string row_of(const ModelEntry& entry) {
   row += '.';
   row += entry.version.substr(3, 3);
   return row;
-}
-
-std::string padded80(std::string_view folder) {
-  std::string out(folder);
-  out.resize(80, ' ');
-  return out;
 }
 
 }  // namespace

@@ -16,11 +16,9 @@ namespace {
 using testing::FieldRecordSpec;
 using testing::ScriptedToolkit;
 
-// A run whose toolkit also keeps each field block as it was handed to get field.
+// A run with one of the wizard's windows open for its dialog.
 class DialogRun {
  public:
-  DialogRun() : run(Services{os, toolkit, folder_dialog, unzip, files}) {}
-
   // The window as the wizard leaves it for the dialog: open, current and freshly reset, with
   // these field records answering get field.
   void open(Panel panel, const std::vector<FieldRecordSpec>& fields = {}) {
@@ -30,32 +28,14 @@ class DialogRun {
     if (!fields.empty()) scripted.panels[name] = testing::definition_with_fields(name, fields);
   }
 
+  // The toolkit's calls; the values set field wrote are looked at in the blocks.
   std::vector<std::string> calls() const {
-    std::vector<std::string> out;
-    for (const auto& call : scripted.calls) out.push_back(testing::operation_name(call.operation) + " " + call.detail);
-    return out;
+    return testing::without_values(testing::lines_of(h.journal, {"toolkit "}));
   }
 
-  class GetFieldRecorder : public Toolkit {
-   public:
-    explicit GetFieldRecorder(ScriptedToolkit& inner) : inner_(inner) {}
-    std::int32_t call(std::int16_t operation, std::span<std::uint8_t> block) override {
-      if (operation == toolkit_op::get_field) handed.emplace_back(block.begin(), block.end());
-      return inner_.call(operation, block);
-    }
-    std::vector<std::vector<std::uint8_t>> handed;
-
-   private:
-    ScriptedToolkit& inner_;
-  };
-
-  testing::RecordingOs os;
-  ScriptedToolkit scripted;
-  GetFieldRecorder toolkit{scripted};
-  testing::ScriptedFolderDialog folder_dialog;
-  testing::ScriptedUnzip unzip;
-  testing::NoRecordFiles files;
-  Run run;
+  testing::Harness h;
+  ScriptedToolkit& scripted = h.toolkit;
+  Run& run = *h.run;
 };
 
 enum class Dialog { component, runtime, country, language };
@@ -229,7 +209,7 @@ TEST(OptionDialogs, ComponentAndRuntimeConverseWithTheBlockAsReset) {
                                              d.run.ui.conversation(panel_of(dialog)).bytes().end());
     d.scripted.script({ScriptedToolkit::key(enter)});
     run_dialog(dialog, d.run);
-    EXPECT_EQ(d.calls(), (std::vector<std::string>{"converse " + std::string(panel_name(panel_of(dialog)))}));
+    EXPECT_EQ(d.calls(), (std::vector<std::string>{"toolkit converse " + std::string(trim_blanks(panel_name(panel_of(dialog))))}));
     EXPECT_EQ(d.scripted.conversation_blocks.at(0), as_reset);
   }
 }
@@ -259,7 +239,7 @@ FieldRecordSpec picture_field(std::int16_t id, std::string name, std::string val
 void expect_picture_change(const DialogRun& d, std::size_t change, const FieldRecordSpec& field,
                            const std::string& value) {
   SCOPED_TRACE(field.name);
-  const std::vector<std::uint8_t>& asked = d.toolkit.handed.at(change);
+  const std::vector<std::uint8_t>& asked = d.scripted.get_field_blocks.at(change);
   EXPECT_EQ(le::load16(std::span<const std::uint8_t>(asked).subspan(FieldBlock::field_id_offset, 2)), field.id);
   EXPECT_EQ(le::load16(std::span<const std::uint8_t>(asked).subspan(FieldBlock::capacity_offset, 2)), 2000);
   for (int item = 0; item < 9; ++item) {
@@ -296,7 +276,7 @@ TEST(OptionDialogs, CountryWindowMarksTwoCountriesDisplayOnlyClearsAndShowsTheCo
     d.scripted.script({ScriptedToolkit::key(enter)});
     run_country_dialog(d.run);
 
-    EXPECT_EQ(d.calls(), (std::vector<std::string>{"get field 7", "set field 7", "converse PSETPAI "}));
+    EXPECT_EQ(d.calls(), (std::vector<std::string>{"toolkit get field 7", "toolkit set field 7", "toolkit converse PSETPAI"}));
     expect_picture_change(d, 0, icon_b, picture_value(c.bitmap, "1/160"));
     const ConversationBlock& block = d.run.ui.conversation(Panel::country);
     EXPECT_EQ(block.field_id_at(6), 4);  // ICON-MOC
@@ -341,8 +321,9 @@ TEST(OptionDialogs, LanguageWindowShowsComponentCountryAndVersionPictures) {
     d.scripted.script({ScriptedToolkit::key(enter)});
     run_language_dialog(d.run);
 
-    EXPECT_EQ(d.calls(), (std::vector<std::string>{"get field 7", "set field 7", "get field 5", "set field 5",
-                                                   "get field 10", "set field 10", "converse PSETLNG "}));
+    EXPECT_EQ(d.calls(), (std::vector<std::string>{"toolkit get field 7", "toolkit set field 7", "toolkit get field 5",
+                                                   "toolkit set field 5", "toolkit get field 10", "toolkit set field 10",
+                                                   "toolkit converse PSETLNG"}));
     expect_picture_change(d, 0, icon_b, c.component_value);
     expect_picture_change(d, 1, icon_pais, c.country_value);
     expect_picture_change(d, 2, icon_ver, picture_value("CD_VR64X.bmp", "1/130"));

@@ -8,6 +8,7 @@
 
 #include "support/fakes.h"
 #include "support/host_record_files.h"
+#include "support/texts.h"
 
 namespace zeq {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using testing::blank_registry_line;
 using testing::Harness;
 using testing::HostRecordFiles;
+using testing::padded80;
 using testing::registry_line;
 
 constexpr const char* mf_file = "c:/zeqexemf/zeqinst.dir";
@@ -44,12 +46,6 @@ class RegistryFile : public ::testing::Test {
 
   Harness h;
 };
-
-std::string padded80(std::string_view folder) {
-  std::string out(folder);
-  out.resize(80, ' ');
-  return out;
-}
 
 TEST_F(RegistryFile, WorkedExampleRecordsTheFolderAndBlanksItsEntriesOfTheOtherRuntime) {
   make_runtime_folders();

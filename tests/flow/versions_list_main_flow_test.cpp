@@ -5,24 +5,21 @@
 #include <vector>
 
 #include "controller/main_flow.h"
-#include "support/fakes.h"
-#include "support/host_record_files.h"
+#include "support/registry_harness.h"
 #include "support/texts.h"
 #include "ui/key_codes.h"
 
 namespace zeq {
 namespace {
 
-using testing::Harness;
 using testing::HostRecordFiles;
+using testing::mf_file;
 using testing::Lines;
 using testing::padded80;
 using testing::registry_line;
+using testing::rm_file;
 using testing::row;
 using testing::ScriptedToolkit;
-
-constexpr const char* mf_file = "c:/zeqexemf/zeqinst.dir";
-constexpr const char* rm_file = "c:/zeqexerm/zeqinst.dir";
 
 // Longer than the 40 characters a row shows.
 const std::string shop_folder = "c:\\zeq\\lojas\\centro-comercial-norte\\loja-12";
@@ -30,16 +27,13 @@ const std::string other_folder = "c:\\usr\\zeq";
 
 // A run from the CD with earlier installations in both registry files: the highest version is the
 // shop's point-of-sale installation with the runtime "rm" for Moçambique.
-class EarlierInstallations : public ::testing::Test {
+class EarlierInstallations : public testing::OverHostRegistry {
  protected:
-  EarlierInstallations() : h(std::make_unique<HostRecordFiles>()) {
+  EarlierInstallations() {
     h.os.add_file("D:\\autorun\\bin\\setup.exe");
     files().put(mf_file, registry_line("06.400", other_folder));
     files().put(rm_file, registry_line("06.390", "c:\\velha") + registry_line("06.402", shop_folder, "pos"));
   }
-  HostRecordFiles& files() { return static_cast<HostRecordFiles&>(*h.record_files); }
-  zeq::Run& run() { return *h.run; }
-
   // The calls up to the first conversation of PSETUP: the window, then the list and its pictures
   // (the values set are looked at by the versions list's own tests).
   static Lines list_shown() {
@@ -57,8 +51,6 @@ class EarlierInstallations : public ::testing::Test {
     Lines all = calls();
     return {all.end() - static_cast<std::ptrdiff_t>(count), all.end()};
   }
-
-  Harness h;
 };
 
 TEST_F(EarlierInstallations, F2InstallsAtOnceWithTheChoicesAndTheWholeFolderOfTheRow) {
@@ -145,7 +137,7 @@ TEST_P(EarlierInstallationsLeft, EndsTheRunWithoutWizardOrInstallation) {
 INSTANTIATE_TEST_SUITE_P(F3AndCloseCode, EarlierInstallationsLeft, ::testing::Values(key::f3, key::close_code));
 
 TEST(NoEarlierInstallation, UnusableEntriesLeadStraightToTheWizard) {
-  Harness h(std::make_unique<HostRecordFiles>());
+  testing::Harness h(std::make_unique<HostRecordFiles>());
   h.os.add_file("D:\\autorun\\bin\\setup.exe");
   auto& files = static_cast<HostRecordFiles&>(*h.record_files);
   files.put(mf_file, registry_line("06.398", "c:\\a") + std::string(78, ' ') + "\r\n");

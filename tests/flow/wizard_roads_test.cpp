@@ -118,15 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 // window clears it all but the country digit and the archive type.
 TEST(Wizard, ChoicesLeftFromAnEarlierInstallationAreClearedButDigitAndArchiveType) {
   testing::WizardRun w;
-  InstallChoices& c = w.run().choices;
-  c.component.assign("apl");
-  c.runtime.assign("rm");
-  c.country_folder.assign("guine");
-  c.country_digit.assign("3");
-  c.version.assign("640");
-  c.archive_type.assign("co@");
-  c.country_bitmap.assign("cd_gui.bmp");
-  c.runtime_bitmap.assign("cd_rm.bmp");
+  testing::assign(w.run().choices, {"apl", "rm", "guine", "3", "640", "co@", "cd_gui.bmp", "cd_rm.bmp"});
   expect_road(w, {"",
                   {press(key::alt_r), press(key::alt_m), press(key::f3)},
                   {},

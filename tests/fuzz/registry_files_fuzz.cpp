@@ -29,11 +29,10 @@
 namespace {
 
 using zeq::fuzz::require;
-using zeq::testing::padded80;
 using zeq::fuzz::visible;
-
-constexpr std::string_view mf_file = "c:/zeqexemf/zeqinst.dir";
-constexpr std::string_view rm_file = "c:/zeqexerm/zeqinst.dir";
+using zeq::testing::mf_file;
+using zeq::testing::padded80;
+using zeq::testing::rm_file;
 constexpr std::int16_t leaving_keys[] = {zeq::key::f3, zeq::key::close_code, zeq::key::ctrl_c, zeq::key::ctrl_o,
                                          zeq::key::f2};
 constexpr std::size_t most_rows = 69;

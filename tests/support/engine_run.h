@@ -42,13 +42,8 @@ class EngineRun {
   void choose(std::string_view component, std::string_view runtime, std::string_view country_folder = "",
               std::string_view country_digit = "", std::string_view version = "",
               std::string_view archive_type = "") {
-    InstallChoices& c = run().choices;
-    c.component.assign(component);
-    c.runtime.assign(runtime);
-    c.country_folder.assign(country_folder);
-    c.country_digit.assign(country_digit);
-    c.version.assign(version);
-    c.archive_type.assign(archive_type);
+    assign(run().choices, {std::string(component), std::string(runtime), std::string(country_folder),
+                           std::string(country_digit), std::string(version), std::string(archive_type), "", ""});
   }
 
   void open_windows(std::initializer_list<Panel> panels) {

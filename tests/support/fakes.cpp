@@ -70,6 +70,17 @@ Lines without_values(const Lines& toolkit_lines) {
   return out;
 }
 
+void assign(InstallChoices& choices, const Choices& texts) {
+  choices.component.assign(texts.component);
+  choices.runtime.assign(texts.runtime);
+  choices.country_folder.assign(texts.country_folder);
+  choices.country_digit.assign(texts.country_digit);
+  choices.version.assign(texts.version);
+  choices.archive_type.assign(texts.archive_type);
+  choices.country_bitmap.assign(texts.country_bitmap);
+  choices.runtime_bitmap.assign(texts.runtime_bitmap);
+}
+
 Lines extractions_in(const Lines& journal) {
   Lines out;
   for (const std::string& line : lines_of(journal, {"unzip "})) {

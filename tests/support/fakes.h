@@ -40,6 +40,14 @@ Lines without(const Lines& journal, std::initializer_list<std::string_view> pref
 // values in the blocks themselves.
 Lines without_values(const Lines& toolkit_lines);
 
+// The install choices as texts, blank items empty.
+struct Choices {
+  std::string component, runtime, country_folder, country_digit, version, archive_type, country_bitmap,
+      runtime_bitmap;
+};
+// Every item of the run's install choices set to these.
+void assign(InstallChoices& choices, const Choices& texts);
+
 // Thrown by the fake end of the run; the harness catches it and reads the exit code.
 struct RunEnded {
   std::int32_t code;

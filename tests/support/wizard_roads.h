@@ -19,12 +19,6 @@
 
 namespace zeq::testing {
 
-// The install choices as a journal line shows them, blank items empty.
-struct Choices {
-  std::string component, runtime, country_folder, country_digit, version, archive_type, country_bitmap,
-      runtime_bitmap;
-};
-
 inline std::string install_line(const Choices& c, std::string_view open_windows) {
   std::string line = "install";
   for (const std::string* item : {&c.component, &c.runtime, &c.country_folder, &c.country_digit, &c.version,

@@ -265,14 +265,7 @@ TEST(OptionDialogs, CountryWindowMarksTwoCountriesDisplayOnlyClearsAndShowsTheCo
     const FieldRecordSpec icon_b = picture_field(7, "ICON-B", "        CDOPC_AP.bmp1/160");
     d.open(Panel::country, {icon_b});
     InstallChoices& choices = d.run.choices;
-    choices.component.assign(c.component);
-    choices.country_folder.assign("angola");
-    choices.country_digit.assign("1");
-    choices.version.assign("640");
-    choices.runtime.assign("rm");
-    choices.archive_type.assign("co@");
-    choices.country_bitmap.assign("cd_ang.bmp");
-    choices.runtime_bitmap.assign("cd_rm.bmp");
+    testing::assign(choices, {c.component, "rm", "angola", "1", "640", "co@", "cd_ang.bmp", "cd_rm.bmp"});
     d.scripted.script({ScriptedToolkit::key(enter)});
     run_country_dialog(d.run);
 

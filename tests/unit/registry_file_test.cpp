@@ -6,28 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "support/fakes.h"
-#include "support/host_record_files.h"
+#include "support/registry_harness.h"
 #include "support/texts.h"
 
 namespace zeq {
 namespace {
 
 using testing::blank_registry_line;
-using testing::Harness;
 using testing::HostRecordFiles;
+using testing::mf_file;
 using testing::padded80;
 using testing::registry_line;
+using testing::rm_file;
 
-constexpr const char* mf_file = "c:/zeqexemf/zeqinst.dir";
-constexpr const char* rm_file = "c:/zeqexerm/zeqinst.dir";
-
-class RegistryFile : public ::testing::Test {
+class RegistryFile : public testing::OverHostRegistry {
  protected:
-  RegistryFile() : h(std::make_unique<HostRecordFiles>()) {}
-
-  HostRecordFiles& files() { return static_cast<HostRecordFiles&>(*h.record_files); }
-  zeq::Run& run() { return *h.run; }
   std::string suffix() { return std::string(registry_suffix(run().registry)); }
   std::string destination() { return run().destination_folder.str(); }
   std::string contents(const char* name) { return files().contents(name).value_or("(none)"); }
@@ -43,8 +36,6 @@ class RegistryFile : public ::testing::Test {
     run().choices.country_digit.assign(digit);
     run().destination_folder.assign(folder);
   }
-
-  Harness h;
 };
 
 TEST_F(RegistryFile, WorkedExampleRecordsTheFolderAndBlanksItsEntriesOfTheOtherRuntime) {

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "registry/registry_file.h"
-#include "support/fakes.h"
-#include "support/host_record_files.h"
+#include "support/registry_harness.h"
 #include "support/panel_fields.h"
 #include "support/texts.h"
 #include "ui/key_codes.h"
@@ -19,14 +18,13 @@ namespace {
 using testing::FieldRecordSpec;
 using testing::Harness;
 using testing::HostRecordFiles;
+using testing::mf_file;
 using testing::Lines;
 using testing::padded80;
 using testing::registry_line;
+using testing::rm_file;
 using testing::row;
 using testing::ScriptedToolkit;
-
-constexpr const char* mf_file = "c:/zeqexemf/zeqinst.dir";
-constexpr const char* rm_file = "c:/zeqexerm/zeqinst.dir";
 
 std::string picture_value(std::string_view bitmap, std::string_view tag) {
   std::string name(bitmap);
@@ -54,12 +52,8 @@ std::string variable_text(const FieldBlock& block, std::size_t offset, std::size
   return std::string(reinterpret_cast<const char*>(block.variable_part().data()) + offset, width);
 }
 
-class VersionsList : public ::testing::Test {
+class VersionsList : public testing::OverHostRegistry {
  protected:
-  VersionsList() : h(std::make_unique<HostRecordFiles>()) {}
-
-  HostRecordFiles& files() { return static_cast<HostRecordFiles&>(*h.record_files); }
-  zeq::Run& run() { return *h.run; }
   ConversationBlock& main_window() { return run().ui.conversation(Panel::installed_versions); }
 
   // The main window on screen and the earlier installation found, as the main flow leaves them.
@@ -96,8 +90,6 @@ class VersionsList : public ::testing::Test {
     }
     return shown;
   }
-
-  Harness h;
 };
 
 TEST_F(VersionsList, ListsTheMfRowsThenTheRmRowsBehindTheHighestVersion) {

@@ -6,19 +6,12 @@
 
 #include "controller/main_flow.h"
 #include "support/registry_harness.h"
-#include "support/texts.h"
 #include "ui/key_codes.h"
 
 namespace zeq {
 namespace {
 
-using testing::HostRecordFiles;
-using testing::mf_file;
 using testing::Lines;
-using testing::padded80;
-using testing::registry_line;
-using testing::rm_file;
-using testing::row;
 using testing::ScriptedToolkit;
 
 // Longer than the 40 characters a row shows.

@@ -1,5 +1,5 @@
 // A harness over registry files on the host, for the tests of the registry files and of the
-// versions list.
+// versions list, and the names those tests share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "support/fakes.h"
 #include "support/host_record_files.h"
+#include "support/texts.h"
 
 namespace zeq::testing {
 
@@ -22,3 +23,15 @@ class OverHostRegistry : public ::testing::Test {
 };
 
 }  // namespace zeq::testing
+
+namespace zeq {
+
+using testing::blank_registry_line;
+using testing::HostRecordFiles;
+using testing::mf_file;
+using testing::padded80;
+using testing::registry_line;
+using testing::rm_file;
+using testing::row;
+
+}  // namespace zeq

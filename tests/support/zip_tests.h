@@ -54,6 +54,7 @@ namespace zeq::zip {
 
 namespace fs = std::filesystem;
 using testing::entry;
+using testing::incompressible;
 using testing::read_bytes;
 using testing::TemporaryFolder;
 using testing::tree_of;

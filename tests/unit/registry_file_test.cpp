@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "support/registry_harness.h"
-#include "support/texts.h"
 
 namespace zeq {
 namespace {
 
-using testing::blank_registry_line;
-using testing::HostRecordFiles;
-using testing::mf_file;
-using testing::padded80;
-using testing::registry_line;
-using testing::rm_file;
 
 class RegistryFile : public testing::OverHostRegistry {
  protected:

@@ -8,7 +8,6 @@
 #include "registry/registry_file.h"
 #include "support/registry_harness.h"
 #include "support/panel_fields.h"
-#include "support/texts.h"
 #include "ui/key_codes.h"
 #include "ui/window_bookkeeping.h"
 
@@ -17,13 +16,7 @@ namespace {
 
 using testing::FieldRecordSpec;
 using testing::Harness;
-using testing::HostRecordFiles;
-using testing::mf_file;
 using testing::Lines;
-using testing::padded80;
-using testing::registry_line;
-using testing::rm_file;
-using testing::row;
 using testing::ScriptedToolkit;
 
 std::string picture_value(std::string_view bitmap, std::string_view tag) {

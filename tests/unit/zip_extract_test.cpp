@@ -108,13 +108,6 @@ class ZipExtract : public ::testing::TestWithParam<unsigned> {
   RecordingObserver observer;
 };
 
-std::string incompressible(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string out(size, '\0');
-  for (char& c : out) c = static_cast<char>(random());
-  return out;
-}
-
 std::string text_like(std::size_t size) {
   std::string out;
   while (out.size() < size) out += "Linha " + std::to_string(out.size() % 997) + " do ficheiro de teste.\n";

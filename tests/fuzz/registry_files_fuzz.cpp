@@ -74,17 +74,12 @@ std::vector<ModelEntry> usable_entries(const std::optional<std::string>& file, b
 }
 
 std::string row_of(const ModelEntry& entry) {
-  std::string row = entry.folder.substr(0, 40);
-  row += ' ';
-  row += entry.point_of_sale ? 'X' : ' ';
-  row += "  ";
-  row += entry.from_mf ? "MfCobol" : "RmCobol";
   // 06.400 shows as " 6.400": a leading zero as a blank.
-  row += entry.version[0] == '0' ? ' ' : entry.version[0];
-  row += entry.version[1];
-  row += '.';
-  row += entry.version.substr(3, 3);
-  return row;
+  std::string version(1, entry.version[0] == '0' ? ' ' : entry.version[0]);
+  version += entry.version[1];
+  version += '.';
+  version += entry.version.substr(3, 3);
+  return zeq::testing::row(entry.folder, entry.point_of_sale, entry.from_mf ? "MfCobol" : "RmCobol", version);
 }
 
 }  // namespace

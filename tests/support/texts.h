@@ -17,6 +17,11 @@ inline std::string padded(std::string_view text, std::size_t width, char pad = '
 // A folder in the 80 characters of a folder item.
 inline std::string padded80(std::string_view folder) { return padded(folder, 80); }
 
+// A picture field's value: eight blanks, the bitmap's name in 12 characters, then its tag.
+inline std::string picture_value(std::string_view bitmap, std::string_view tag) {
+  return std::string(8, ' ') + padded(bitmap, 12) + std::string(tag);
+}
+
 // A row of the versions list: folder (40), blank, point-of-sale mark, two blanks, language,
 // version.
 inline std::string row(std::string_view folder, bool pos, std::string_view language, std::string_view version) {

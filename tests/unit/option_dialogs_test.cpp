@@ -8,6 +8,7 @@
 
 #include "support/fakes.h"
 #include "support/panel_fields.h"
+#include "support/texts.h"
 #include "ui/key_codes.h"
 
 namespace zeq {
@@ -214,14 +215,10 @@ TEST(OptionDialogs, ComponentAndRuntimeConverseWithTheBlockAsReset) {
   }
 }
 
-// The value item a bitmap change leaves: eight blanks, the name in 12 characters, the tag, then
-// blanks to the end of the variable part.
-std::string picture_value(std::string_view bitmap, std::string_view tag) {
-  std::string value = "        " + std::string(bitmap);
-  value.resize(20, ' ');
-  value += tag;
-  value.resize(FieldBlock::variable_room, ' ');
-  return value;
+// The value item a bitmap change leaves: the picture's value, then blanks to the end of the
+// variable part.
+std::string picture_part(std::string_view bitmap, std::string_view tag) {
+  return testing::padded(testing::picture_value(bitmap, tag), FieldBlock::variable_room);
 }
 
 std::string variable_part(const std::vector<std::uint8_t>& block) {
@@ -270,7 +267,7 @@ TEST(OptionDialogs, CountryWindowMarksTwoCountriesDisplayOnlyClearsAndShowsTheCo
     run_country_dialog(d.run);
 
     EXPECT_EQ(d.calls(), (std::vector<std::string>{"toolkit get field 7", "toolkit set field 7", "toolkit converse PSETPAI"}));
-    expect_picture_change(d, 0, icon_b, picture_value(c.bitmap, "1/160"));
+    expect_picture_change(d, 0, icon_b, picture_part(c.bitmap, "1/160"));
     const ConversationBlock& block = d.run.ui.conversation(Panel::country);
     EXPECT_EQ(block.field_id_at(6), 4);  // ICON-MOC
     EXPECT_EQ(block.field_id_at(7), 5);  // ICON-GUI
@@ -294,12 +291,12 @@ struct LanguagePictureCase {
 TEST(OptionDialogs, LanguageWindowShowsComponentCountryAndVersionPictures) {
   const std::string blank(FieldBlock::variable_room, ' ');
   const LanguagePictureCase cases[] = {
-      {"pos", "portugal", picture_value("CDOPC_PO.bmp", "1/160"), picture_value("CD_POR.bmp", "1/124")},
-      {"apl", "angola", picture_value("CDOPC_AP.bmp", "1/160"), picture_value("CD_ANG.bmp", "1/124")},
-      {"pos", "mocambiq", picture_value("CDOPC_PO.bmp", "1/160"), picture_value("CD_MOC.bmp", "1/124")},
-      {"apl", "guine", picture_value("CDOPC_AP.bmp", "1/160"), picture_value("CD_GUI.bmp", "1/124")},
+      {"pos", "portugal", picture_part("CDOPC_PO.bmp", "1/160"), picture_part("CD_POR.bmp", "1/124")},
+      {"apl", "angola", picture_part("CDOPC_AP.bmp", "1/160"), picture_part("CD_ANG.bmp", "1/124")},
+      {"pos", "mocambiq", picture_part("CDOPC_PO.bmp", "1/160"), picture_part("CD_MOC.bmp", "1/124")},
+      {"apl", "guine", picture_part("CDOPC_AP.bmp", "1/160"), picture_part("CD_GUI.bmp", "1/124")},
       // The country window left without a choice: ICON-PAIS is emptied, no name and no tag.
-      {"pos", "", picture_value("CDOPC_PO.bmp", "1/160"), blank},
+      {"pos", "", picture_part("CDOPC_PO.bmp", "1/160"), blank},
   };
   for (const LanguagePictureCase& c : cases) {
     SCOPED_TRACE(c.component + " " + c.country_folder);
@@ -319,7 +316,7 @@ TEST(OptionDialogs, LanguageWindowShowsComponentCountryAndVersionPictures) {
                                                    "toolkit converse PSETLNG"}));
     expect_picture_change(d, 0, icon_b, c.component_value);
     expect_picture_change(d, 1, icon_pais, c.country_value);
-    expect_picture_change(d, 2, icon_ver, picture_value("CD_VR64X.bmp", "1/130"));
+    expect_picture_change(d, 2, icon_ver, picture_part("CD_VR64X.bmp", "1/130"));
   }
 }
 

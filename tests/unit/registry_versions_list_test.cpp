@@ -17,13 +17,8 @@ namespace {
 using testing::FieldRecordSpec;
 using testing::Harness;
 using testing::Lines;
+using testing::picture_value;
 using testing::ScriptedToolkit;
-
-std::string picture_value(std::string_view bitmap, std::string_view tag) {
-  std::string name(bitmap);
-  name.resize(12, ' ');
-  return std::string(8, ' ') + name + std::string(tag);
-}
 
 // PSETUP's fields that the list reads and changes. DIR carries a caption here, which the real one
 // leaves empty, so that its move behind a new value shows.

@@ -8,31 +8,11 @@
 #include <span>
 #include <string_view>
 
-#include "core/fixed_text.h"
+#include "core/fixed_layout.h"
 
 namespace zeq {
 
-template <std::size_t Size>
-class CharBlock {
- public:
-  static constexpr std::size_t size = Size;
-  std::span<char, Size> bytes() { return bytes_; }
-  std::span<const char, Size> bytes() const { return bytes_; }
-
- protected:
-  std::string_view member(std::size_t offset, std::size_t width) const {
-    return {bytes_.data() + offset, width};
-  }
-  std::span<char> member_chars(std::size_t offset, std::size_t width) {
-    return std::span<char>(bytes_).subspan(offset, width);
-  }
-  void set_member(std::size_t offset, std::size_t width, std::string_view text) {
-    write_padded(member_chars(offset, width), text);
-  }
-  std::array<char, Size> bytes_{};
-};
-
-class FolderDialogRequest : public CharBlock<245> {
+class FolderDialogRequest : public FixedLayout<char, 245> {
  public:
   static constexpr std::size_t action_offset = 0;
   static constexpr std::size_t title_offset = 3;
@@ -41,21 +21,21 @@ class FolderDialogRequest : public CharBlock<245> {
   static constexpr std::size_t folder_offset = 165;
   static constexpr std::size_t path_width = 80;
 
-  std::string_view action() const { return member(action_offset, 3); }
-  void set_action(std::string_view v) { set_member(action_offset, 3, v); }
-  std::string_view title() const { return member(title_offset, path_width); }
-  void set_title(std::string_view v) { set_member(title_offset, path_width, v); }
-  std::string_view options() const { return member(options_offset, 2); }
-  void set_options(std::string_view v) { set_member(options_offset, 2, v); }
-  std::string_view program_file() const { return member(program_file_offset, path_width); }
-  void set_program_file(std::string_view v) { set_member(program_file_offset, path_width, v); }
-  std::string_view folder() const { return member(folder_offset, path_width); }
-  void set_folder(std::string_view v) { set_member(folder_offset, path_width, v); }
-  std::span<char> folder_chars() { return member_chars(folder_offset, path_width); }
+  std::string_view action() const { return text(action_offset, 3); }
+  void set_action(std::string_view v) { set_text(action_offset, 3, v); }
+  std::string_view title() const { return text(title_offset, path_width); }
+  void set_title(std::string_view v) { set_text(title_offset, path_width, v); }
+  std::string_view options() const { return text(options_offset, 2); }
+  void set_options(std::string_view v) { set_text(options_offset, 2, v); }
+  std::string_view program_file() const { return text(program_file_offset, path_width); }
+  void set_program_file(std::string_view v) { set_text(program_file_offset, path_width, v); }
+  std::string_view folder() const { return text(folder_offset, path_width); }
+  void set_folder(std::string_view v) { set_text(folder_offset, path_width, v); }
+  std::span<char> folder_chars() { return chars(folder_offset, path_width); }
 };
 static_assert(sizeof(FolderDialogRequest) == 245);
 
-class UnzipRequest : public CharBlock<256> {
+class UnzipRequest : public FixedLayout<char, 256> {
  public:
   static constexpr std::size_t action_offset = 0;
   static constexpr std::size_t archive_path_offset = 3;
@@ -64,12 +44,12 @@ class UnzipRequest : public CharBlock<256> {
   static constexpr std::size_t path_width = 80;
 
   UnzipRequest() { bytes_.fill('\0'); }  // the unset part holds zero bytes from the start
-  std::string_view action() const { return member(action_offset, 3); }
-  void set_action(std::string_view v) { set_member(action_offset, 3, v); }
-  std::string_view archive_path() const { return member(archive_path_offset, path_width); }
-  std::span<char> archive_path_chars() { return member_chars(archive_path_offset, path_width); }
-  std::string_view target_folder() const { return member(target_folder_offset, path_width); }
-  void set_target_folder(std::string_view v) { set_member(target_folder_offset, path_width, v); }
+  std::string_view action() const { return text(action_offset, 3); }
+  void set_action(std::string_view v) { set_text(action_offset, 3, v); }
+  std::string_view archive_path() const { return text(archive_path_offset, path_width); }
+  std::span<char> archive_path_chars() { return chars(archive_path_offset, path_width); }
+  std::string_view target_folder() const { return text(target_folder_offset, path_width); }
+  void set_target_folder(std::string_view v) { set_text(target_folder_offset, path_width, v); }
   char mode() const { return bytes_[mode_offset]; }
   void set_mode(char c) { bytes_[mode_offset] = c; }
 };

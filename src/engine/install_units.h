@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "controller/operating_system.h"
+#include "primitives/operating_system.h"
 #include "engine/file_keeper.h"
 
 namespace zeq {

@@ -69,7 +69,7 @@ TEST(VersionsListOnTheToolkit, ShowsTheRowsAndPicturesAndReturnsTheUsersChoice) 
   zeq::Run run(Services{os, toolkit, folder_dialog, unzip, files});
 
   run.ui.name_block.set_name("ZEQ     ");
-  run.call_toolkit(toolkit_op::toolkit_start, run.ui.name_block.bytes());
+  run.toolkit.toolkit_start(run.ui.name_block);
   open_panel_window(run, Panel::psetup);
   find_previous_installation(run);
 
@@ -135,7 +135,7 @@ TEST(VersionsListOnTheToolkit, WithoutItsWindowTheListIsLeftAsClosed) {
   zeq::Run run(Services{os, toolkit, folder_dialog, unzip, files});
 
   run.ui.name_block.set_name("ZEQ     ");
-  run.call_toolkit(toolkit_op::toolkit_start, run.ui.name_block.bytes());
+  run.toolkit.toolkit_start(run.ui.name_block);
   open_panel_window(run, Panel::psetup);
   find_previous_installation(run);
   ASSERT_NO_THROW(show_versions_list(run));

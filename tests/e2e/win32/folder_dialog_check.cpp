@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/module_requests.h"
+#include "items/module_requests.h"
 #include "platform/win32/zeqdlg32.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "controller/operating_system.h"
+#include "primitives/operating_system.h"
 #include "core/fixed_text.h"
 
 namespace zeq {

@@ -23,12 +23,12 @@ void start_toolkit(Run& run) {
 bool offer_earlier_installations(Run& run) {
   if (run.destination_folder.is_blank()) return true;
   show_versions_list(run);
-  std::int16_t key_code = run.ui.conversation(Panel::psetup).key_code();
+  std::int16_t key_code = run.ui.conversation(Panel::installed_versions).key_code();
   return key_code != key::close_code && key_code != key::f3;
 }
 
 void install_or_choose(Run& run) {
-  ConversationBlock& main_window = run.ui.conversation(Panel::psetup);
+  ConversationBlock& main_window = run.ui.conversation(Panel::installed_versions);
   std::int16_t key_code = main_window.key_code();
   if (key_code == key::f2 || key_code == key::ctrl_o) {
     run.choices.component.assign(row_is_point_of_sale(main_window.field_data_text()) ? "pos" : "apl");
@@ -44,7 +44,7 @@ void run_installer(Run& run) {
   recover_interrupted_installation(run);
   prepare_startup_environment(run);
   start_toolkit(run);
-  open_panel_window(run, Panel::psetup);
+  open_panel_window(run, Panel::installed_versions);
   find_previous_installation(run);
   if (offer_earlier_installations(run)) install_or_choose(run);
 

@@ -53,7 +53,7 @@ void load_list(RegistryContext& run) {
   VersionsListItems& list = run.versions;
   list.version_list.clear();
   run.destination_folder.clear();
-  write_padded(run.ui.conversation(Panel::psetup).field_data(), "");
+  write_padded(run.ui.conversation(Panel::installed_versions).field_data(), "");
   list.list_position = first_row_position;
 
   // Find previous installation left the suffix at the file its entry came from; when that was
@@ -126,7 +126,7 @@ void replace_list_value(FieldBlock& field, std::string_view value) {
 }
 
 void get_field(RegistryContext& run, std::size_t place, std::int16_t capacity) {
-  run.ui.field_block.prepare_get(run.ui.conversation(Panel::psetup).field_id_at(place), capacity);
+  run.ui.field_block.prepare_get(run.ui.conversation(Panel::installed_versions).field_id_at(place), capacity);
   run.toolkit.get_field(run.ui.field_block);
 }
 
@@ -137,7 +137,7 @@ void set_field(RegistryContext& run) { run.toolkit.set_field(run.ui.field_block)
 void fill_list_field(RegistryContext& run) {
   VersionsListItems& list = run.versions;
   std::copy(list.current_row.view().begin(), list.current_row.view().end(), list.version_list.bytes().begin());
-  write_padded(run.ui.conversation(Panel::psetup).field_data(), list.current_row.view());
+  write_padded(run.ui.conversation(Panel::installed_versions).field_data(), list.current_row.view());
   get_field(run, dir_place, FieldBlock::list_capacity);
   replace_list_value(run.ui.field_block,
                      list.version_list.view().substr(0, static_cast<std::size_t>(list.list_position)));
@@ -205,7 +205,7 @@ bool leaves_list(std::int16_t key_code) {
 // other's, so the folder is then the 40 characters the rows show.
 void take_selected_folder(RegistryContext& run) {
   const VersionsListItems& list = run.versions;
-  std::string_view selected = run.ui.conversation(Panel::psetup).field_data_text();
+  std::string_view selected = run.ui.conversation(Panel::installed_versions).field_data_text();
   std::size_t rows = row_index(list.list_position);
   const FixedText<69>* found = nullptr;
   for (std::size_t i = 0; i < rows; ++i) {
@@ -226,7 +226,7 @@ void take_selected_folder(RegistryContext& run) {
 }  // namespace
 
 void show_versions_list(RegistryContext& run) {
-  ConversationBlock& main_window = run.ui.conversation(Panel::psetup);
+  ConversationBlock& main_window = run.ui.conversation(Panel::installed_versions);
   load_list(run);
   fill_list_field(run);
   for (;;) {
@@ -240,7 +240,7 @@ void show_versions_list(RegistryContext& run) {
       std::int16_t key_code = main_window.key_code();
       if (leaves_list(key_code)) {
         take_selected_folder(run);
-        if (key_code != key::ctrl_o && key_code != key::f2) close_window(run, Panel::psetup);
+        if (key_code != key::ctrl_o && key_code != key::f2) close_window(run, Panel::installed_versions);
         return;
       }
       if (main_window.field_data_text() != run.versions.current_row.view()) break;

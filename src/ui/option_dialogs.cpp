@@ -129,13 +129,13 @@ void converse(UiContext& run, Panel panel, std::span<const IconTest> tests) {
 
 }  // namespace
 
-void run_component_dialog(UiContext& run) { converse(run, Panel::psetact, component_tests); }
+void run_component_dialog(UiContext& run) { converse(run, Panel::component, component_tests); }
 
-void run_runtime_dialog(UiContext& run) { converse(run, Panel::psetrun, runtime_tests); }
+void run_runtime_dialog(UiContext& run) { converse(run, Panel::runtime_only, runtime_tests); }
 
 void run_country_dialog(UiContext& run) {
   // Moçambique and Guiné are shown but cannot be clicked; Alt+M and Alt+G still choose them.
-  ConversationBlock& block = run.ui.conversation(Panel::psetpai);
+  ConversationBlock& block = run.ui.conversation(Panel::country);
   block.set_state(mocambique_place, 'g');
   block.set_state(guine_place, 'g');
 
@@ -146,15 +146,15 @@ void run_country_dialog(UiContext& run) {
   choices.runtime.clear();
   choices.runtime_bitmap.clear();
 
-  change_picture(run, Panel::psetpai, country_component_place, component_picture(choices));
-  converse(run, Panel::psetpai, country_tests);
+  change_picture(run, Panel::country, country_component_place, component_picture(choices));
+  converse(run, Panel::country, country_tests);
 }
 
 void run_language_dialog(UiContext& run) {
-  change_picture(run, Panel::psetlng, language_component_place, component_picture(run.choices));
-  change_picture(run, Panel::psetlng, language_country_place, country_picture(run.choices));
-  change_picture(run, Panel::psetlng, language_version_place, version_picture);
-  converse(run, Panel::psetlng, language_tests);
+  change_picture(run, Panel::language_runtime, language_component_place, component_picture(run.choices));
+  change_picture(run, Panel::language_runtime, language_country_place, country_picture(run.choices));
+  change_picture(run, Panel::language_runtime, language_version_place, version_picture);
+  converse(run, Panel::language_runtime, language_tests);
 }
 
 }  // namespace zeq

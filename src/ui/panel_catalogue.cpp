@@ -115,11 +115,11 @@ constexpr FieldRow psetrun_fields[] = {
 
 constexpr PanelTable panels[] = {
     // name  description  exit keys  variable part  texts  fields  field data  extra record
-    {"PSETUP  ", "Setup", psetup_exit_keys, 76, psetup_texts, psetup_fields, field_data_length(Panel::psetup), &psetup_extra},
-    {"PSETACT ", "", psetact_exit_keys, 74, {}, psetact_fields, field_data_length(Panel::psetact), nullptr},
-    {"PSETRUN ", "Runtime Mf/Rm", psetrun_exit_keys, 88, {}, psetrun_fields, field_data_length(Panel::psetrun), nullptr},
-    {"PSETPAI ", "Pais", psetpai_exit_keys, 82, {}, psetpai_fields, field_data_length(Panel::psetpai), nullptr},
-    {"PSETLNG ", "Linguagem Mf/Rm", psetlng_exit_keys, 92, {}, psetlng_fields, field_data_length(Panel::psetlng), nullptr},
+    {"PSETUP  ", "Setup", psetup_exit_keys, 76, psetup_texts, psetup_fields, field_data_length(Panel::installed_versions), &psetup_extra},
+    {"PSETACT ", "", psetact_exit_keys, 74, {}, psetact_fields, field_data_length(Panel::component), nullptr},
+    {"PSETRUN ", "Runtime Mf/Rm", psetrun_exit_keys, 88, {}, psetrun_fields, field_data_length(Panel::runtime_only), nullptr},
+    {"PSETPAI ", "Pais", psetpai_exit_keys, 82, {}, psetpai_fields, field_data_length(Panel::country), nullptr},
+    {"PSETLNG ", "Linguagem Mf/Rm", psetlng_exit_keys, 92, {}, psetlng_fields, field_data_length(Panel::language_runtime), nullptr},
 };
 static_assert(std::size(panels) == all_panels.size());
 
@@ -233,11 +233,11 @@ constexpr ColourRow colours[] = {
 
 std::span<const std::int16_t> panel_field_ids(Panel panel) {
   switch (panel) {
-    case Panel::psetup: return psetup_ids;
-    case Panel::psetact: return psetact_ids;
-    case Panel::psetrun: return psetrun_ids;
-    case Panel::psetpai: return psetpai_ids;
-    case Panel::psetlng: return psetlng_ids;
+    case Panel::installed_versions: return psetup_ids;
+    case Panel::component: return psetact_ids;
+    case Panel::runtime_only: return psetrun_ids;
+    case Panel::country: return psetpai_ids;
+    case Panel::language_runtime: return psetlng_ids;
   }
   return {};
 }

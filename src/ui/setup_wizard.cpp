@@ -16,7 +16,7 @@ bool goes_back(std::int16_t key_code) { return leaves(key_code) || key_code == k
 // PSETACT, with every choice but country_digit and archive_type cleared. False when the user
 // left the window.
 bool choose_component(UiContext& run) {
-  open_panel_window(run, Panel::psetact);
+  open_panel_window(run, Panel::component);
   InstallChoices& choices = run.choices;
   choices.component.clear();
   choices.country_folder.clear();
@@ -25,16 +25,16 @@ bool choose_component(UiContext& run) {
   choices.runtime.clear();
   choices.runtime_bitmap.clear();
   run_component_dialog(run);
-  close_window(run, Panel::psetact);
+  close_window(run, Panel::component);
   return !leaves(run.ui.last_key);
 }
 
 // True when the runtime is confirmed, with PSETRUN left open behind the installation.
 bool choose_runtime(UiContext& run) {
-  open_panel_window(run, Panel::psetrun);
+  open_panel_window(run, Panel::runtime_only);
   run_runtime_dialog(run);
   if (!goes_back(run.ui.last_key)) return true;
-  close_window(run, Panel::psetrun);
+  close_window(run, Panel::runtime_only);
   return false;
 }
 
@@ -42,16 +42,16 @@ bool choose_runtime(UiContext& run) {
 // True when the language is confirmed, with PSETLNG left open behind the installation.
 bool choose_country_and_language(UiContext& run) {
   for (;;) {
-    open_panel_window(run, Panel::psetpai);
+    open_panel_window(run, Panel::country);
     run_country_dialog(run);
-    close_window(run, Panel::psetpai);
+    close_window(run, Panel::country);
     if (goes_back(run.ui.last_key)) return false;
     run.choices.version.assign("640");
 
-    open_panel_window(run, Panel::psetlng);
+    open_panel_window(run, Panel::language_runtime);
     run_language_dialog(run);
     if (!goes_back(run.ui.last_key)) return true;
-    close_window(run, Panel::psetlng);
+    close_window(run, Panel::language_runtime);
   }
 }
 
@@ -74,8 +74,8 @@ void run_setup_wizard(UiContext& run, const std::function<void()>& install) {
     // A point-of-sale or application installation that completes ends the run inside; otherwise
     // the wizard starts over.
     install();
-    close_window(run, Panel::psetrun);
-    close_window(run, Panel::psetlng);
+    close_window(run, Panel::runtime_only);
+    close_window(run, Panel::language_runtime);
     run.ui.last_key = 0;
   }
 }

@@ -12,8 +12,8 @@ ConversationBlock conversation_for(Panel panel) {
 }  // namespace
 
 UiState::UiState()
-    : conversations{conversation_for(Panel::psetup), conversation_for(Panel::psetact),
-                    conversation_for(Panel::psetrun), conversation_for(Panel::psetpai),
-                    conversation_for(Panel::psetlng)} {}
+    : conversations{conversation_for(Panel::installed_versions), conversation_for(Panel::component),
+                    conversation_for(Panel::runtime_only), conversation_for(Panel::country),
+                    conversation_for(Panel::language_runtime)} {}
 
 }  // namespace zeq

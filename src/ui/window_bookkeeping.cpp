@@ -23,8 +23,8 @@ void close_window(UiContext& run, Panel panel) {
 }
 
 void close_all_windows(UiContext& run) {
-  constexpr Panel order[] = {Panel::psetact, Panel::psetrun, Panel::psetpai, Panel::psetlng,
-                             Panel::psetup};
+  constexpr Panel order[] = {Panel::component, Panel::runtime_only, Panel::country, Panel::language_runtime,
+                             Panel::installed_versions};
   for (Panel panel : order) {
     char& flag = run.ui.window_flag(panel);
     if (flag != '1') continue;

@@ -149,7 +149,7 @@ TEST(ArchiveExtraction, FailureClosesEveryWindowAndEndsTheRunWithToolkitEndsResu
   e.h.unzip.fail_at = 0;
   e.start_from("D:\\AUTORUN\\BIN", "D:\\autorun\\bin\\setup.exe");
   e.choose("run", "rm");
-  e.open_windows({Panel::psetup, Panel::psetrun});
+  e.open_windows({Panel::installed_versions, Panel::runtime_only});
   auto code = e.h.until_end(extract_runtime_archives);
   EXPECT_EQ(code, 1000 + toolkit_op::toolkit_end);
   EXPECT_EQ(e.journal(), (Lines{

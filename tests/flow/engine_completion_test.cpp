@@ -30,7 +30,7 @@ void hand_over(EngineRun& e, std::string_view component, std::string_view instal
   e.run().version_source_folder.assign("D:\\portugal\\mf\\640");
   nul_terminate(e.run().version_source_folder);
   e.run().install_folder.assign(install_folder);
-  e.open_windows({Panel::psetup, Panel::psetlng});
+  e.open_windows({Panel::installed_versions, Panel::language_runtime});
 }
 
 Lines with_support_copies(const Lines& rest) {
@@ -54,7 +54,7 @@ TEST(Completion, RuntimeOnlyMakesTheFiveSupportCopiesAndReturns) {
   e.start_from("D:\\AUTORUN\\BIN", "D:\\autorun\\bin\\setup.exe");
   e.run().startup.uses_system32 = 'N';
   e.choose("run", "rm");
-  e.open_windows({Panel::psetup, Panel::psetrun});
+  e.open_windows({Panel::installed_versions, Panel::runtime_only});
   EXPECT_EQ(e.h.until_end(complete_installation), std::nullopt);
   EXPECT_EQ(e.journal(), (Lines{
                              "copy c:\\zeqexerm\\SP2IMA32.DLL -> c:\\zeqexerm\\HJXIMA32.DLL",
@@ -63,7 +63,7 @@ TEST(Completion, RuntimeOnlyMakesTheFiveSupportCopiesAndReturns) {
                              "copy C:\\WINDOWS\\system\\msvcrt.dll -> c:\\zeqexerm\\msvcrt.dll",
                              "copy D:\\utils\\unzip.exe -> c:\\zeqexerm\\unzip.exe",
                          }));
-  EXPECT_EQ(e.run().ui.window_flag(Panel::psetrun), '1');
+  EXPECT_EQ(e.run().ui.window_flag(Panel::runtime_only), '1');
 }
 
 TEST(Completion, LowerCaseDriveEndsWithTheClosingMessage) {

@@ -36,7 +36,7 @@ std::string block_text(const FolderDialogRequest& request) {
 void new_point_of_sale_from_drive_d(EngineRun& e) {
   e.start_from("D:\\AUTORUN\\BIN", "D:\\autorun\\bin\\setup.exe");
   e.choose("pos", "mf", "portugal", "0", "640", "in@");
-  e.open_windows({Panel::psetup, Panel::psetlng});
+  e.open_windows({Panel::installed_versions, Panel::language_runtime});
 }
 
 // Registry files on the host, in runtime folders that exist as the installer creates them.
@@ -138,7 +138,7 @@ TEST(InstallProcedure, RuntimeOnlyReturnsAfterTheRuntimeAndItsSupportFiles) {
   EngineRun e;
   e.start_from("D:\\AUTORUN\\BIN", "D:\\autorun\\bin\\setup.exe");
   e.choose("run", "rm");
-  e.open_windows({Panel::psetup, Panel::psetrun});
+  e.open_windows({Panel::installed_versions, Panel::runtime_only});
 
   EXPECT_EQ(e.install(), std::nullopt);
 
@@ -166,7 +166,7 @@ TEST(InstallProcedure, RuntimeOnlyReturnsAfterTheRuntimeAndItsSupportFiles) {
                              "copy D:\\utils\\unzip.exe -> c:\\zeqexerm\\unzip.exe",
                          }));
   EXPECT_TRUE(e.h.folder_dialog.requests.empty());
-  EXPECT_EQ(e.run().ui.window_flag(Panel::psetrun), '1');
+  EXPECT_EQ(e.run().ui.window_flag(Panel::runtime_only), '1');
 }
 
 // Started away from the CD, which the drive probe found at the root of E:, the edition and the

@@ -86,7 +86,7 @@ TEST_F(EarlierInstallations, F2InstallsAtOnceWithTheChoicesAndTheWholeFolderOfTh
   EXPECT_EQ(c.country_folder.view(), "mocambiq");
   EXPECT_EQ(c.country_digit.view(), "2");
   EXPECT_EQ(c.version.view(), "640");
-  EXPECT_EQ(run().ui.conversation(Panel::psetup).field_data_text(), row(shop_folder, true, "RmCobol", " 6.402"));
+  EXPECT_EQ(run().ui.conversation(Panel::installed_versions).field_data_text(), row(shop_folder, true, "RmCobol", " 6.402"));
   // The install procedure starts the folder dialog in the shop's own folder.
   ASSERT_EQ(h.folder_dialog.requests.size(), 1u);
   EXPECT_EQ(h.folder_dialog.requests[0].folder(), padded80(shop_folder));
@@ -133,7 +133,7 @@ TEST_F(EarlierInstallations, CtrlCClosesTheMainWindowForTheWizard) {
   h.toolkit.script({ScriptedToolkit::key(key::ctrl_c), ScriptedToolkit::key(key::f3)});
   EXPECT_EQ(h.run_installer(), 1000 + toolkit_op::toolkit_end);
   EXPECT_EQ(calls_from_start(12)[11], (ToolkitCall{toolkit_op::close_window, ""}));
-  EXPECT_EQ(run().ui.window_flag(Panel::psetup), '0');
+  EXPECT_EQ(run().ui.window_flag(Panel::installed_versions), '0');
   // Closed for good: never selected again, not even to close it at the end.
   for (const ToolkitCall& call : h.toolkit.calls) {
     EXPECT_FALSE(call.operation == toolkit_op::select_window && call.detail == "PSETUP  ");

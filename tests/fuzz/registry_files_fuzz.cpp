@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zeq::Run& run = *h.run;
 
   // The main window is on screen, as the main flow leaves it before looking for installations.
-  zeq::open_panel_window(run, zeq::Panel::psetup);
+  zeq::open_panel_window(run, zeq::Panel::installed_versions);
   zeq::find_previous_installation(run);
 
   std::vector<ModelEntry> from_mf = usable_entries(mf, true);
@@ -162,10 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(taken == padded80(one_folder ? highest->folder : highest->folder.substr(0, 40)),
             "leaving takes the whole folder of the selected row, unless rows of its text hold others",
             visible(taken));
-    const zeq::ConversationBlock& main_window = run.ui.conversation(zeq::Panel::psetup);
+    const zeq::ConversationBlock& main_window = run.ui.conversation(zeq::Panel::installed_versions);
     require(main_window.key_code() == leaving_key, "the key that left the list is kept");
     bool stays_open = leaving_key == zeq::key::ctrl_o || leaving_key == zeq::key::f2;
-    require(run.ui.window_flag(zeq::Panel::psetup) == (stays_open ? '1' : '0'),
+    require(run.ui.window_flag(zeq::Panel::installed_versions) == (stays_open ? '1' : '0'),
             "the main window stays open for Ctrl+O and F2 only");
   }
 

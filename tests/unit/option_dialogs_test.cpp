@@ -81,25 +81,25 @@ void prepare(Dialog dialog, DialogRun& d) {
   c.archive_type.assign("co@");
   switch (dialog) {
     case Dialog::component:
-      d.open(Panel::psetact);
+      d.open(Panel::component);
       break;
     case Dialog::runtime:
       c.component.assign("run");
-      d.open(Panel::psetrun);
+      d.open(Panel::runtime_only);
       break;
     case Dialog::country:
       // Back from the language window: what the country window chose before is still there.
       c.component.assign("apl");
       c.country_folder.assign("angola");
       c.version.assign("640");
-      d.open(Panel::psetpai);
+      d.open(Panel::country);
       break;
     case Dialog::language:
       c.component.assign("apl");
       c.country_folder.assign("portugal");
       c.country_digit.assign("0");
       c.version.assign("640");
-      d.open(Panel::psetlng);
+      d.open(Panel::language_runtime);
       break;
   }
 }
@@ -115,12 +115,12 @@ void run_dialog(Dialog dialog, Run& run) {
 
 Panel panel_of(Dialog dialog) {
   switch (dialog) {
-    case Dialog::component: return Panel::psetact;
-    case Dialog::runtime: return Panel::psetrun;
-    case Dialog::country: return Panel::psetpai;
-    case Dialog::language: return Panel::psetlng;
+    case Dialog::component: return Panel::component;
+    case Dialog::runtime: return Panel::runtime_only;
+    case Dialog::country: return Panel::country;
+    case Dialog::language: return Panel::language_runtime;
   }
-  return Panel::psetup;
+  return Panel::installed_versions;
 }
 
 struct ChoiceCase {
@@ -283,7 +283,7 @@ TEST(OptionDialogs, CountryWindowMarksTwoCountriesDisplayOnlyClearsAndShowsTheCo
     SCOPED_TRACE(c.component);
     DialogRun d;
     const FieldRecordSpec icon_b = picture_field(7, "ICON-B", "        CDOPC_AP.bmp1/160");
-    d.open(Panel::psetpai, {icon_b});
+    d.open(Panel::country, {icon_b});
     InstallChoices& choices = d.run.choices;
     choices.component.assign(c.component);
     choices.country_folder.assign("angola");
@@ -298,7 +298,7 @@ TEST(OptionDialogs, CountryWindowMarksTwoCountriesDisplayOnlyClearsAndShowsTheCo
 
     EXPECT_EQ(d.calls(), (std::vector<std::string>{"get field 7", "set field 7", "converse PSETPAI "}));
     expect_picture_change(d, 0, icon_b, picture_value(c.bitmap, "1/160"));
-    const ConversationBlock& block = d.run.ui.conversation(Panel::psetpai);
+    const ConversationBlock& block = d.run.ui.conversation(Panel::country);
     EXPECT_EQ(block.field_id_at(6), 4);  // ICON-MOC
     EXPECT_EQ(block.field_id_at(7), 5);  // ICON-GUI
     const std::vector<std::uint8_t>& handed = d.scripted.conversation_blocks.at(0);
@@ -334,7 +334,7 @@ TEST(OptionDialogs, LanguageWindowShowsComponentCountryAndVersionPictures) {
     const FieldRecordSpec icon_b = picture_field(7, "ICON-B", "        CDOPC_AP.bmp1/160");
     const FieldRecordSpec icon_pais = picture_field(5, "ICON-PAIS", "        CD_POR.bmp  1/124");
     const FieldRecordSpec icon_ver = picture_field(10, "ICON-VER", "        CD_VR64X.bmp1/130");
-    d.open(Panel::psetlng, {icon_b, icon_pais, icon_ver});
+    d.open(Panel::language_runtime, {icon_b, icon_pais, icon_ver});
     d.run.choices.component.assign(c.component);
     d.run.choices.country_folder.assign(c.country_folder);
     d.run.choices.version.assign("640");

@@ -68,15 +68,15 @@ struct PanelCase {
 };
 
 const PanelCase panel_cases[] = {
-    {Panel::psetup, "PSETUP  ", "Setup", 218, 76, {13, 27, 317, 15, 3, 316}, {8, 2, 3, 1, 4, 6, 23, 26, 5},
+    {Panel::installed_versions, "PSETUP  ", "Setup", 218, 76, {13, 27, 317, 15, 3, 316}, {8, 2, 3, 1, 4, 6, 23, 26, 5},
      57, 5 * 28 + 38 + 10 + 4 + 10 + 6, 2, 76},
-    {Panel::psetact, "PSETACT ", "", 216, 74, {13, 27, 315, 15, 3, 317, 281, 286, 275}, {5, 7, 3, 1, 4, 2},
+    {Panel::component, "PSETACT ", "", 216, 74, {13, 27, 315, 15, 3, 317, 281, 286, 275}, {5, 7, 3, 1, 4, 2},
      0, 0, 0, 0},
-    {Panel::psetpai, "PSETPAI ", "Pais", 224, 82, {13, 27, 315, 15, 3, 317, 281, 286, 306, 290},
+    {Panel::country, "PSETPAI ", "Pais", 224, 82, {13, 27, 315, 15, 3, 317, 281, 286, 306, 290},
      {2, 7, 10, 3, 1, 4, 5, 6, 9}, 0, 0, 0, 0},
-    {Panel::psetlng, "PSETLNG ", "Linguagem Mf/Rm", 234, 92, {13, 27, 315, 15, 3, 317, 306, 275, 286},
+    {Panel::language_runtime, "PSETLNG ", "Linguagem Mf/Rm", 234, 92, {13, 27, 315, 15, 3, 317, 306, 275, 286},
      {2, 7, 10, 5, 9, 3, 1, 6, 8}, 0, 0, 0, 0},
-    {Panel::psetrun, "PSETRUN ", "Runtime Mf/Rm", 230, 88, {13, 27, 315, 15, 3, 317, 306, 275},
+    {Panel::runtime_only, "PSETRUN ", "Runtime Mf/Rm", 230, 88, {13, 27, 315, 15, 3, 317, 306, 275},
      {2, 7, 10, 3, 1, 6, 9}, 0, 0, 0, 0},
 };
 
@@ -149,7 +149,7 @@ TEST(PanelCatalogue, StaticTextsOfTheMainWindow) {
       {"Linguagem", 0, 174, 428, 671, 160, 27},
       {"Vers\xE3o", 0, 174, 500, 431, 160, 27},
   };
-  const Bytes& d = panel_definition(Panel::psetup);
+  const Bytes& d = panel_definition(Panel::installed_versions);
   Parts parts(d);
   std::size_t at = parts.texts;
   for (const TextCase& c : cases) {
@@ -200,7 +200,7 @@ TEST(PanelCatalogue, FieldIndexAndFieldIdList) {
       EXPECT_EQ(n16(d, parts.field(place) + 32 + 2 * 10), static_cast<std::int16_t>(place));
     }
   }
-  const Bytes& main_window = panel_definition(Panel::psetup);
+  const Bytes& main_window = panel_definition(Panel::installed_versions);
   Parts parts(main_window);
   EXPECT_EQ(parts.id_list - parts.index, 4u * 26);
 }
@@ -244,32 +244,32 @@ struct FieldCase {
 };
 
 const FieldCase field_cases[] = {
-    {Panel::psetup, 1, "ICON-A", 8, 15, 25, 1600, 400, "        CD_ACTU.bmp 1/160", "", 0,
+    {Panel::installed_versions, 1, "ICON-A", 8, 15, 25, 1600, 400, "        CD_ACTU.bmp 1/160", "", 0,
      std::string("\x02g\0wid", 6), 974, 84},
-    {Panel::psetup, 2, "ICON-LING", 2, 70, 190, 2140, 250, "        CD_RM.bmp   1/214", "", 0,
+    {Panel::installed_versions, 2, "ICON-LING", 2, 70, 190, 2140, 250, "        CD_RM.bmp   1/214", "", 0,
      std::string("\x02g\0wid", 6), 1520, 40},
-    {Panel::psetup, 5, "ICON-F2", 4, 244, 372, 340, 340, "        PEQVER2.bmp 1/60", "Outras Vers\xF5" "es [F2]",
+    {Panel::installed_versions, 5, "ICON-F2", 4, 244, 372, 340, 340, "        PEQVER2.bmp 1/60", "Outras Vers\xF5" "es [F2]",
      316, "\x02yswid", 1386, 106},
-    {Panel::psetup, 8, "ICON-CAN", 26, 244, 522, 340, 340, "        PEQCAN.bmp  1/50", "Cancelar [Ctrl+C]", 3,
+    {Panel::installed_versions, 8, "ICON-CAN", 26, 244, 522, 340, 340, "        PEQCAN.bmp  1/50", "Cancelar [Ctrl+C]", 3,
      "\x02yswid", 1412, 196},
-    {Panel::psetup, 9, "", 5, 364, 2, 6800, 1340, "        CD_LOGO.bmp 1/680", "", 0,
+    {Panel::installed_versions, 9, "", 5, 364, 2, 6800, 1340, "        CD_LOGO.bmp 1/680", "", 0,
      std::string("\x02g\0\0in", 6), 0, 0},
-    {Panel::psetact, 2, "ICON-POS", 7, 90, 210, 1600, 400, "        CDOPC_PO.bmp1/160", "", 281, "\x02yswid", 1520,
+    {Panel::component, 2, "ICON-POS", 7, 90, 210, 1600, 400, "        CDOPC_PO.bmp1/160", "", 281, "\x02yswid", 1520,
      42},
-    {Panel::psetact, 5, "ICON-SAI", 4, 240, 210, 760, 450, "        CD_SAIR.bmp 1/160", "", 317,
+    {Panel::component, 5, "ICON-SAI", 4, 240, 210, 760, 450, "        CD_SAIR.bmp 1/160", "", 317,
      std::string("\x02y\0wid", 6), 1412, 198},
-    {Panel::psetpai, 3, "ICON-C", 10, 105, 210, 2450, 250, "        CD_LOCA.bmp 1/240", "", 0,
+    {Panel::country, 3, "ICON-C", 10, 105, 210, 2450, 250, "        CD_LOCA.bmp 1/240", "", 0,
      std::string("\x02g\0wid", 6), 1912, 15},
     // Display only, yet keyed: it keeps its key and its "s".
-    {Panel::psetpai, 6, "ICON-MOC", 4, 210, 210, 1240, 250, "        CD_MOC.bmp  1/124", "", 306, "\x02gswid",
+    {Panel::country, 6, "ICON-MOC", 4, 210, 210, 1240, 250, "        CD_MOC.bmp  1/124", "", 306, "\x02gswid",
      1520, 44},
-    {Panel::psetlng, 3, "ICON-VER", 10, 60, 400, 1300, 300, "        CD_VR64X.bmp1/130", "", 0,
+    {Panel::language_runtime, 3, "ICON-VER", 10, 60, 400, 1300, 300, "        CD_VR64X.bmp1/130", "", 0,
      std::string("\x02g\0wid", 6), 1696, 38},
-    {Panel::psetlng, 7, "ICON-RM", 1, 220, 210, 2140, 250, "        CD_RM.bmp   1/214", "", 275, "\x02yswid", 1912,
+    {Panel::language_runtime, 7, "ICON-RM", 1, 220, 210, 2140, 250, "        CD_RM.bmp   1/214", "", 275, "\x02yswid", 1912,
      14},
-    {Panel::psetrun, 4, "ICON-MF", 3, 160, 210, 2140, 250, "        CD_MF.bmp   1/214", "", 306, "\x02yswid", 974,
+    {Panel::runtime_only, 4, "ICON-MF", 3, 160, 210, 2140, 250, "        CD_MF.bmp   1/214", "", 306, "\x02yswid", 974,
      89},
-    {Panel::psetrun, 7, "", 9, 364, 2, 6800, 1340, "        CD_LOGO.bmp 1/680", "", 0,
+    {Panel::runtime_only, 7, "", 9, 364, 2, 6800, 1340, "        CD_LOGO.bmp 1/680", "", 0,
      std::string("\x02g\0\0in", 6), 0, 0},
 };
 
@@ -309,7 +309,7 @@ TEST(PanelCatalogue, PicturesAndIcons) {
 }
 
 TEST(PanelCatalogue, TheVersionsList) {
-  const Bytes& d = panel_definition(Panel::psetup);
+  const Bytes& d = panel_definition(Panel::installed_versions);
   std::size_t at = Parts(d).field(4);
   auto lengths = n16s(d, at + 2, 15);
   EXPECT_EQ(lengths[4], 5);
@@ -326,7 +326,7 @@ TEST(PanelCatalogue, TheVersionsList) {
 }
 
 TEST(PanelCatalogue, ExtraRecordOfTheMainWindowOnly) {
-  const Bytes& d = panel_definition(Panel::psetup);
+  const Bytes& d = panel_definition(Panel::installed_versions);
   Parts parts(d);
   EXPECT_EQ(n16s(d, parts.extra_list, 1), (std::vector<std::int16_t>{1}));
   std::size_t at = parts.extra_record;
@@ -347,7 +347,7 @@ Bytes tables_after(Panel panel) {
 }
 
 TEST(PanelCatalogue, FontTable) {
-  Bytes t = tables_after(Panel::psetup);
+  Bytes t = tables_after(Panel::installed_versions);
   EXPECT_EQ(n16(t, 0), 0);
   EXPECT_EQ(text(t, 2, 8), "fontsrec");
   EXPECT_EQ(n16(t, 10), 2014);
@@ -393,7 +393,7 @@ TEST(PanelCatalogue, FontTable) {
 }
 
 TEST(PanelCatalogue, ColourTable) {
-  Bytes t = tables_after(Panel::psetup);
+  Bytes t = tables_after(Panel::installed_versions);
   const std::size_t colours = 12 + 2012;
   EXPECT_EQ(n16(t, colours), 0);
   EXPECT_EQ(text(t, colours + 2, 8), "colorrec");
@@ -445,7 +445,7 @@ TEST(PanelCatalogue, ColourTable) {
 }
 
 TEST(PanelCatalogue, SameTablesAfterEveryPanel) {
-  Bytes first = tables_after(Panel::psetup);
+  Bytes first = tables_after(Panel::installed_versions);
   EXPECT_EQ(first.size(), 12u + 2012 + 12 + 1172);
   for (Panel panel : all_panels) EXPECT_EQ(tables_after(panel), first) << panel_name(panel);
 }

@@ -70,11 +70,11 @@ class VersionsList : public ::testing::Test {
 
   HostRecordFiles& files() { return static_cast<HostRecordFiles&>(*h.record_files); }
   zeq::Run& run() { return *h.run; }
-  ConversationBlock& main_window() { return run().ui.conversation(Panel::psetup); }
+  ConversationBlock& main_window() { return run().ui.conversation(Panel::installed_versions); }
 
   // The main window on screen and the earlier installation found, as the main flow leaves them.
   static void show_in(Harness& harness, std::initializer_list<ScriptedToolkit::Answer> script) {
-    open_panel_window(*harness.run, Panel::psetup);
+    open_panel_window(*harness.run, Panel::installed_versions);
     harness.toolkit.panels["PSETUP  "] = testing::definition_with_fields("PSETUP", main_window_fields);
     find_previous_installation(*harness.run);
     harness.toolkit.calls.clear();
@@ -263,7 +263,7 @@ TEST_F(VersionsList, ALongFolderIsTakenWhole) {
     static_cast<HostRecordFiles&>(*fresh.record_files).put(mf_file, *files().contents(mf_file));
     show_in(fresh, {ScriptedToolkit::select(key::down, c.selected), ScriptedToolkit::key(key::f2)});
     EXPECT_EQ(fresh.run->destination_folder.str(), padded80(c.folder)) << c.folder;
-    EXPECT_EQ(fresh.run->ui.conversation(Panel::psetup).field_data_text(), c.selected);
+    EXPECT_EQ(fresh.run->ui.conversation(Panel::installed_versions).field_data_text(), c.selected);
   }
   // Row 1, selected at first, is the highest version's.
   show({ScriptedToolkit::key(key::ctrl_o)});
@@ -347,7 +347,7 @@ TEST_P(VersionsListLeaving, ClosesTheWindowForAllButOkAndF2) {
   files().put(mf_file, registry_line("06.400", "c:\\a"));
   show({ScriptedToolkit::key(GetParam().key_code)});
   EXPECT_EQ(main_window().key_code(), GetParam().key_code);
-  EXPECT_EQ(run().ui.window_flag(Panel::psetup), GetParam().stays_open ? '1' : '0');
+  EXPECT_EQ(run().ui.window_flag(Panel::installed_versions), GetParam().stays_open ? '1' : '0');
   EXPECT_EQ(h.toolkit.calls.back().operation,
             GetParam().stays_open ? toolkit_op::converse : toolkit_op::close_window);
   EXPECT_EQ(run().destination_folder.str(), padded80("c:\\a"));

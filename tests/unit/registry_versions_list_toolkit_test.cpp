@@ -70,7 +70,7 @@ TEST(VersionsListOnTheToolkit, ShowsTheRowsAndPicturesAndReturnsTheUsersChoice) 
 
   run.ui.name_block.set_name("ZEQ     ");
   run.toolkit.toolkit_start(run.ui.name_block);
-  open_panel_window(run, Panel::psetup);
+  open_panel_window(run, Panel::installed_versions);
   find_previous_installation(run);
 
   std::string angola = row("c:\\angola", false, "RmCobol", " 6.401");
@@ -99,11 +99,11 @@ TEST(VersionsListOnTheToolkit, ShowsTheRowsAndPicturesAndReturnsTheUsersChoice) 
   EXPECT_TRUE(screen.steps.empty());
   EXPECT_EQ(run.return_code, sp2::result::ok);
   EXPECT_EQ(shown_pictures, (std::vector<std::string>{"cd_rm.bmp cd_ang.bmp", "cd_mf.bmp cd_por.bmp"}));
-  ConversationBlock& main_window = run.ui.conversation(Panel::psetup);
+  ConversationBlock& main_window = run.ui.conversation(Panel::installed_versions);
   EXPECT_EQ(main_window.key_code(), key::f2);
   EXPECT_EQ(main_window.field_data_text(), usr_zeq);
   EXPECT_EQ(run.destination_folder.trimmed(), "c:\\usr\\zeq");
-  EXPECT_EQ(run.ui.window_flag(Panel::psetup), '1');
+  EXPECT_EQ(run.ui.window_flag(Panel::installed_versions), '1');
 }
 
 // The toolkit, with a bound on the conversations a test may ask for.
@@ -136,13 +136,13 @@ TEST(VersionsListOnTheToolkit, WithoutItsWindowTheListIsLeftAsClosed) {
 
   run.ui.name_block.set_name("ZEQ     ");
   run.toolkit.toolkit_start(run.ui.name_block);
-  open_panel_window(run, Panel::psetup);
+  open_panel_window(run, Panel::installed_versions);
   find_previous_installation(run);
   ASSERT_NO_THROW(show_versions_list(run));
 
   EXPECT_EQ(toolkit.conversations, 1);
-  EXPECT_EQ(run.ui.conversation(Panel::psetup).key_code(), key::close_code);
-  EXPECT_EQ(run.ui.window_flag(Panel::psetup), '0');
+  EXPECT_EQ(run.ui.conversation(Panel::installed_versions).key_code(), key::close_code);
+  EXPECT_EQ(run.ui.window_flag(Panel::installed_versions), '0');
 }
 
 }  // namespace

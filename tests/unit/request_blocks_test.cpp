@@ -42,11 +42,11 @@ TEST(RequestBlocks, ConversationBlockOfEachPanel) {
     std::size_t block_size, id_list_offset;
   } cases[] = {
       // 192 + D + 2N; PSETUP's odd 57 bytes of data take one filler byte before the id list.
-      {Panel::psetup, 267, 268},
-      {Panel::psetact, 204, 204},
-      {Panel::psetpai, 210, 210},
-      {Panel::psetlng, 210, 210},
-      {Panel::psetrun, 206, 206},
+      {Panel::installed_versions, 267, 268},
+      {Panel::component, 204, 204},
+      {Panel::country, 210, 210},
+      {Panel::language_runtime, 210, 210},
+      {Panel::runtime_only, 206, 206},
   };
   UiState ui;
   for (const Case& c : cases) {
@@ -65,7 +65,7 @@ TEST(RequestBlocks, ConversationBlockOfEachPanel) {
 
 TEST(RequestBlocks, ResetKeepsFieldDataAndClearsEverythingElse) {
   UiState ui;
-  ConversationBlock& main_window = ui.conversation(Panel::psetup);
+  ConversationBlock& main_window = ui.conversation(Panel::installed_versions);
   main_window.set_key_code(316);
   main_window.set_field_name("DIR");
   main_window.set_state(5, 'h');

@@ -30,8 +30,8 @@ struct Blocks {
   NameBlock name;
   WindowBlock window;
   NullItem null_item;
-  ConversationBlock conversation{panel_name(Panel::psetup), panel_field_ids(Panel::psetup),
-                                 field_data_length(Panel::psetup)};
+  ConversationBlock conversation{panel_name(Panel::installed_versions), panel_field_ids(Panel::installed_versions),
+                                 field_data_length(Panel::installed_versions)};
   FieldBlock field;
   MessageBlock message;
   std::vector<std::uint8_t> definition = std::vector<std::uint8_t>(40, 7);

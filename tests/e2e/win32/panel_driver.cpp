@@ -171,7 +171,7 @@ int wmain(int argc, wchar_t** argv) {
   toolkit.call(zeq::toolkit_op::show_window, null.bytes());
 
   // The main window shows the pictures of the selected row: the first sample row's runtime and country.
-  if (panel == zeq::Panel::psetup && bitmaps.empty()) {
+  if (panel == zeq::Panel::installed_versions && bitmaps.empty()) {
     bitmaps.push_back({2, "cd_mf.bmp", "1/214"});
     bitmaps.push_back({3, "cd_por.bmp", "1/124"});
   }
@@ -186,7 +186,7 @@ int wmain(int argc, wchar_t** argv) {
   zeq::ConversationBlock conversation(zeq::panel_name(panel), zeq::panel_field_ids(panel),
                                       zeq::field_data_length(panel));
   conversation.reset();
-  if (panel == zeq::Panel::psetup) {
+  if (panel == zeq::Panel::installed_versions) {
     // As the versions list does: the first row again in front, every row, then one blank.
     std::vector<std::string> listed = sample_rows(rows);
     std::string value = listed.empty() ? std::string() : listed.front();

@@ -44,30 +44,33 @@ struct Case {
   std::function<std::span<std::uint8_t>(ToolkitOperations&, Blocks&)> make;
 };
 
+template <typename Block>
+Case row(const char* name, std::int16_t operation, void (ToolkitOperations::*call)(Block&),
+         Block Blocks::*block) {
+  return {name, operation, [call, block](ToolkitOperations& toolkit, Blocks& blocks) {
+            (toolkit.*call)(blocks.*block);
+            return std::span<std::uint8_t>((blocks.*block).bytes());
+          }};
+}
+
 TEST(ToolkitOperations, EachOperationHandsItsOwnCodeWithItsOwnBlockAndKeepsTheResult) {
+  using T = ToolkitOperations;
   const Case cases[] = {
-      {"toolkit start", toolkit_op::toolkit_start,
-       [](ToolkitOperations& t, Blocks& b) { t.toolkit_start(b.name); return std::span<std::uint8_t>(b.name.bytes()); }},
+      row("toolkit start", toolkit_op::toolkit_start, &T::toolkit_start, &Blocks::name),
       {"load panel", toolkit_op::load_panel,
-       [](ToolkitOperations& t, Blocks& b) { t.load_panel(b.definition); return std::span<std::uint8_t>(b.definition); }},
-      {"open window", toolkit_op::open_window,
-       [](ToolkitOperations& t, Blocks& b) { t.open_window(b.window); return std::span<std::uint8_t>(b.window.bytes()); }},
-      {"show window", toolkit_op::show_window,
-       [](ToolkitOperations& t, Blocks& b) { t.show_window(b.null_item); return std::span<std::uint8_t>(b.null_item.bytes()); }},
-      {"select window", toolkit_op::select_window,
-       [](ToolkitOperations& t, Blocks& b) { t.select_window(b.name); return std::span<std::uint8_t>(b.name.bytes()); }},
-      {"converse", toolkit_op::converse,
-       [](ToolkitOperations& t, Blocks& b) { t.converse(b.conversation); return b.conversation.bytes(); }},
-      {"get field", toolkit_op::get_field,
-       [](ToolkitOperations& t, Blocks& b) { t.get_field(b.field); return std::span<std::uint8_t>(b.field.bytes()); }},
-      {"set field", toolkit_op::set_field,
-       [](ToolkitOperations& t, Blocks& b) { t.set_field(b.field); return std::span<std::uint8_t>(b.field.bytes()); }},
-      {"message box", toolkit_op::message_box,
-       [](ToolkitOperations& t, Blocks& b) { t.message_box(b.message); return std::span<std::uint8_t>(b.message.bytes()); }},
-      {"close window", toolkit_op::close_window,
-       [](ToolkitOperations& t, Blocks& b) { t.close_window(b.null_item); return std::span<std::uint8_t>(b.null_item.bytes()); }},
-      {"toolkit end", toolkit_op::toolkit_end,
-       [](ToolkitOperations& t, Blocks& b) { t.toolkit_end(b.null_item); return std::span<std::uint8_t>(b.null_item.bytes()); }},
+       [](T& toolkit, Blocks& blocks) {
+         toolkit.load_panel(blocks.definition);
+         return std::span<std::uint8_t>(blocks.definition);
+       }},
+      row("open window", toolkit_op::open_window, &T::open_window, &Blocks::window),
+      row("show window", toolkit_op::show_window, &T::show_window, &Blocks::null_item),
+      row("select window", toolkit_op::select_window, &T::select_window, &Blocks::name),
+      row("converse", toolkit_op::converse, &T::converse, &Blocks::conversation),
+      row("get field", toolkit_op::get_field, &T::get_field, &Blocks::field),
+      row("set field", toolkit_op::set_field, &T::set_field, &Blocks::field),
+      row("message box", toolkit_op::message_box, &T::message_box, &Blocks::message),
+      row("close window", toolkit_op::close_window, &T::close_window, &Blocks::null_item),
+      row("toolkit end", toolkit_op::toolkit_end, &T::toolkit_end, &Blocks::null_item),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

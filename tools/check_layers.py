@@ -76,7 +76,8 @@ def problems(root):
             if target is None or target == folder:
                 continue
             if target not in allowed:
-                wrong.append(f"src/{relative} includes {included}: {folder} does not reach {target}")
+                wrong.append(f"src/{relative} includes {included}: "
+                             f"{folder} does not reach {target}")
             elif target in arrows[folder]:
                 used.add((folder, target))
 

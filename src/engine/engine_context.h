@@ -17,8 +17,9 @@ namespace zeq {
 
 class EngineContext : public RegistryContext {
  public:
-  EngineContext(Toolkit& toolkit_service, RecordFileSystem& record_file_service, OperatingSystem& os_service,
-                FolderDialogModule& folder_dialog_module, UnzipModule& unzip_module)
+  EngineContext(Toolkit& toolkit_service, RecordFileSystem& record_file_service,
+                OperatingSystem& os_service, FolderDialogModule& folder_dialog_module,
+                UnzipModule& unzip_module)
       : RegistryContext(toolkit_service, record_file_service),
         os(os_service),
         folder_dialog(folder_dialog_module),

@@ -30,7 +30,8 @@ struct Blocks {
   NameBlock name;
   WindowBlock window;
   NullItem null_item;
-  ConversationBlock conversation{panel_name(Panel::installed_versions), panel_field_ids(Panel::installed_versions),
+  ConversationBlock conversation{panel_name(Panel::installed_versions),
+                                 panel_field_ids(Panel::installed_versions),
                                  field_data_length(Panel::installed_versions)};
   FieldBlock field;
   MessageBlock message;

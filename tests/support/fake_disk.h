@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/file_keeper.h"
-#include "engine/module_requests.h"
+#include "items/module_requests.h"
 #include "registry/record_file.h"
 
 namespace zeq::testing {

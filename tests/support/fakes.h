@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "controller/operating_system.h"
 #include "core/fixed_text.h"
+#include "primitives/operating_system.h"
 #include "controller/run.h"
-#include "engine/module_requests.h"
+#include "items/module_requests.h"
 #include "registry/record_file.h"
 #include "support/fake_disk.h"
 #include "ui/toolkit.h"

@@ -66,7 +66,7 @@ class OnTheToolkit {
     h.use_toolkit(toolkit);
     Run& run = *h.run;
     run.ui.name_block.set_name("ZEQ     ");
-    run.call_toolkit(toolkit_op::toolkit_start, run.ui.name_block.bytes());
+    run.toolkit.toolkit_start(run.ui.name_block);
     open_panel_window(run, Panel::installed_versions);
     find_previous_installation(run);
     return run;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "check_report.h"
-#include "engine/module_requests.h"
+#include "items/module_requests.h"
 #include "platform/win32/zeqdlg32.h"
 
 using zeq::checks::check;

@@ -27,5 +27,21 @@ constexpr std::uint64_t load64(std::span<const std::uint8_t> at) {
   return static_cast<std::uint64_t>(load32(at)) |
          (static_cast<std::uint64_t>(load32(at.subspan(4))) << 32);
 }
+constexpr void store64(std::span<std::uint8_t> at, std::uint64_t value) {
+  store32(at, static_cast<std::uint32_t>(value));
+  store32(at.subspan(4), static_cast<std::uint32_t>(value >> 32));
+}
+
+// Unsigned numbers at an offset of a block, as the archive's records hold them. The caller has
+// checked that the block holds them.
+constexpr std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(load16(bytes.subspan(at, 2)));
+}
+constexpr std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return load32(bytes.subspan(at, 4));
+}
+constexpr std::uint64_t u64_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return load64(bytes.subspan(at, 8));
+}
 
 }  // namespace zeq::le

@@ -7,18 +7,10 @@
 #include <random>
 
 #include "platform/zip/extraction.h"
-#include "support/zip_builder.h"
+#include "support/zip_tests.h"
 
 namespace zeq::zip {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::read_bytes;
-using testing::TemporaryFolder;
-using testing::tree_of;
-using testing::write_bytes;
-using testing::ZipBuilder;
-using testing::ZipEntry;
 
 // Everything the extraction told its observer, in order.
 class RecordingObserver : public ExtractionObserver {
@@ -43,17 +35,8 @@ class RecordingObserver : public ExtractionObserver {
 };
 
 // The native file system with faults on demand; workers create files through it at once.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public testing::PassThroughFileSystem {
  public:
-  FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
-    return real->open_for_reading(path, file);
-  }
-  bool exists(const std::string& path) override { return real->exists(path); }
-  bool is_folder(const std::string& path) override { return real->is_folder(path); }
-  NodeKind kind_of(const std::string& path) override { return real->kind_of(path); }
-  FsResult hold_folder(const std::string& path) override { return real->hold_folder(path); }
-  void release_folders() override { real->release_folders(); }
-  FsResult create_folder(const std::string& path) override { return real->create_folder(path); }
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
     if (throw_at_file >= 0 && files_made++ == throw_at_file) throw std::bad_alloc();
     FsResult r = real->create_new_file(path, file);
@@ -68,14 +51,11 @@ class FaultyFileSystem : public FileSystem {
     }
     return real->rename_over(from, to);
   }
-  FsResult remove_file(const std::string& path) override { return real->remove_file(path); }
-  FsResult remove_empty_folder(const std::string& path) override { return real->remove_empty_folder(path); }
   std::optional<std::uint64_t> free_space(const std::string& path) override {
     if (free_bytes) return free_bytes;
     return real->free_space(path);
   }
 
-  std::unique_ptr<FileSystem> real = make_native_file_system();
   std::optional<std::uint64_t> free_bytes;
   std::string fail_writes_in;  // a file whose path holds this fails its first write
   FsStatus write_fault = FsStatus::disk_full;
@@ -128,26 +108,11 @@ class ZipExtract : public ::testing::TestWithParam<unsigned> {
   RecordingObserver observer;
 };
 
-std::string incompressible(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string out(size, '\0');
-  for (char& c : out) c = static_cast<char>(random());
-  return out;
-}
-
 std::string text_like(std::size_t size) {
   std::string out;
   while (out.size() < size) out += "Linha " + std::to_string(out.size() % 997) + " do ficheiro de teste.\n";
   out.resize(size);
   return out;
-}
-
-ZipEntry entry(std::string name, std::string data, std::function<void(ZipEntry&)> change = {}) {
-  ZipEntry e;
-  e.name = std::move(name);
-  e.data = std::move(data);
-  if (change) change(e);
-  return e;
 }
 
 struct GoodCase {
@@ -503,6 +468,71 @@ TEST_P(ZipExtract, AMissingArchiveIsReportedAsSuch) {
   EXPECT_EQ(outcome.kind, FailureKind::archive_missing);
   EXPECT_EQ(outcome.reason, Reason::not_found);
   EXPECT_FALSE(fs::exists(target()));
+}
+
+// The native file system giving the archive at most 997 bytes a read, as a slow drive may, and
+// failing every read that touches the byte at `fault_at`.
+class DribblingFileSystem : public FaultyFileSystem {
+ public:
+  FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
+    FsResult r = real->open_for_reading(path, file);
+    if (r.ok()) file = std::make_unique<DribblingFile>(std::move(file), fault_at);
+    return r;
+  }
+  std::uint64_t fault_at = UINT64_MAX;
+
+ private:
+  class DribblingFile : public ReadableFile {
+   public:
+    DribblingFile(std::unique_ptr<ReadableFile> inner, std::uint64_t fault_at)
+        : inner_(std::move(inner)), fault_at_(fault_at) {}
+    std::uint64_t size() const override { return inner_->size(); }
+    FsResult read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got) override {
+      buffer = buffer.first(std::min<std::size_t>(buffer.size(), 997));
+      if (offset <= fault_at_ && fault_at_ - offset < buffer.size()) return {FsStatus::failed, "injected read fault"};
+      return inner_->read_at(offset, buffer, got);
+    }
+
+   private:
+    std::unique_ptr<ReadableFile> inner_;
+    std::uint64_t fault_at_;
+  };
+};
+
+TEST_P(ZipExtract, ShortReadsAddUpAndAFailedReadFailsTheArchiveWhereverItFalls) {
+  const std::string first = incompressible(300 * 1024, 5);  // stored: more than one block
+  ZipBuilder builder;
+  builder.file("first.bin", first, 0);
+  for (int i = 0; i < 1500; ++i) builder.file("folder/a-name-long-enough-" + std::to_string(i) + ".txt", "x");
+  testing::ZipLayout layout;
+  const std::string bytes = builder.build(&layout);
+  // The directory starts before the last 64 KiB, where the end record is looked for.
+  ASSERT_GT(layout.central_size, 70u * 1024);
+  struct Case {
+    std::string part;
+    std::uint64_t fault_at;
+    std::string entry;
+  };
+  for (const Case& c : {Case{"none", UINT64_MAX, ""}, Case{"end record", layout.end_offset + 4, ""},
+                        Case{"central directory", layout.central_offset + 10, ""},
+                        Case{"entry data", layout.entries[0].data_offset + 1000, "first.bin"}}) {
+    SCOPED_TRACE("read fault in: " + c.part);
+    fs::remove_all(target());
+    DribblingFileSystem dribbling;
+    dribbling.fault_at = c.fault_at;
+    Outcome outcome = extract(bytes, &dribbling);
+    if (c.fault_at == UINT64_MAX) {
+      ASSERT_TRUE(outcome.ok()) << reason_name(outcome.reason);
+      EXPECT_TRUE(content("first.bin") == first);
+      EXPECT_EQ(content("folder/a-name-long-enough-1499.txt"), "x");
+      continue;
+    }
+    EXPECT_EQ(outcome.kind, FailureKind::archive_damaged);
+    EXPECT_EQ(outcome.reason, Reason::read_failed);
+    EXPECT_EQ(outcome.entry, c.entry);
+    EXPECT_EQ(outcome.detail, "injected read fault");
+    EXPECT_FALSE(fs::exists(target()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ZipExtract, ::testing::Values(1u, 4u));

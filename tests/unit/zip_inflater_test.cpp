@@ -5,15 +5,19 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/zip/inflater.h"
+#include "support/zip_builder.h"
 
 namespace zeq::zip {
 namespace {
+
+using testing::incompressible;
 
 // What a decoder made of a stream: the bytes when it took all of them as one whole stream.
 using Verdict = std::optional<std::string>;
@@ -104,13 +108,6 @@ std::string text_like(std::size_t size, unsigned seed) {
   return out;
 }
 
-std::string noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string out(size, '\0');
-  for (char& c : out) c = static_cast<char>(random());
-  return out;
-}
-
 // Records with small repeats (distances below 8) and long runs, as binary files hold them.
 std::string binary_like(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -121,7 +118,7 @@ std::string binary_like(std::size_t size, unsigned seed) {
       case 1:
         for (int i = 0, n = static_cast<int>(random() % 40); i < n; ++i) out += "\x01\x02\x03\x04\x05" + (i % 5);
         break;
-      case 2: out += noise(random() % 64, random()); break;
+      case 2: out += incompressible(random() % 64, random()); break;
       default: {
         std::uint32_t v = random() % 5000;
         out.append(reinterpret_cast<const char*>(&v), 4);
@@ -140,7 +137,7 @@ TEST(ZipInflater, DecodesWhatZlibWritesInPiecesOfAnySize) {
   std::vector<Content> contents = {{"empty", ""},
                                    {"one byte", "x"},
                                    {"text", text_like(300 * 1024, 1)},
-                                   {"noise", noise(100 * 1024, 2)},
+                                   {"noise", incompressible(100 * 1024, 2)},
                                    {"binary", binary_like(200 * 1024, 3)},
                                    {"one long run", std::string(700 * 1024, 'z')},
                                    // More than a window and a whole output piece, matches across both.
@@ -174,7 +171,7 @@ TEST(ZipInflater, JudgesDamagedStreamsAsZlibDoes) {
                                       deflate_with(binary_like(20000, 6), 9, Z_DEFAULT_STRATEGY),
                                       deflate_with(text_like(3000, 7), 6, Z_FIXED),
                                       deflate_with(binary_like(5000, 8), 6, Z_RLE),
-                                      deflate_with(noise(3000, 9), 0, Z_DEFAULT_STRATEGY),
+                                      deflate_with(incompressible(3000, 9), 0, Z_DEFAULT_STRATEGY),
                                       deflate_with(text_like(200, 10), 6, Z_DEFAULT_STRATEGY)};
   std::mt19937 random(12345);
   Inflater inflater;
@@ -191,7 +188,7 @@ TEST(ZipInflater, JudgesDamagedStreamsAsZlibDoes) {
         break;
       case 2: stream.resize(random() % stream.size()); break;
       case 3: stream.insert(random() % stream.size(), 1, static_cast<char>(random())); break;
-      default: stream += noise(1 + random() % 3, random()); break;
+      default: stream += incompressible(1 + random() % 3, random()); break;
     }
     Verdict expected = zlib_verdict(stream);
     Verdict ours = our_verdict(inflater, stream, 1 + random() % 5000);
@@ -469,6 +466,35 @@ TEST(ZipInflater, TellsWhatFollowsTheStreamAndWhenItIsCutShort) {
   }
 }
 
+// What zlib decodes of a stream cut inside a block: every symbol whose bits are there, padding
+// bits included.
+void zlib_decoding_before_the_cut(const std::string& stream, std::string& decoded) {
+  z_stream z{};
+  ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+  decoded.assign(2 * Inflater::output_piece, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = reinterpret_cast<Bytef*>(decoded.data());
+  z.avail_out = static_cast<uInt>(decoded.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_BUF_ERROR);  // the input is over before the stream
+  EXPECT_EQ(z.avail_in, 0u);
+  decoded.resize(z.total_out);
+  inflateEnd(&z);
+}
+
+// The decoder, given a cut stream in pieces of one byte and whole, refuses it, having handed over
+// no more than zlib decodes of it.
+void expect_refused_after_no_more_than(Inflater& inflater, const std::string& stream, const std::string& decoded) {
+  for (std::size_t piece : {std::size_t{1}, stream.size()}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    PieceInput input(stream, piece);
+    StringOutput output;
+    EXPECT_EQ(inflater.inflate(input, output), Inflater::Result::bad_data);
+    EXPECT_LE(output.text.size(), decoded.size());
+    EXPECT_TRUE(decoded.starts_with(output.text));
+  }
+}
+
 // A stream cut inside a block whose all-zero codes are a match: the zero bytes that stand in for
 // the input past its end would decode as matches, and must never be handed over.
 TEST(ZipInflater, HandsOverNothingDecodedFromBeyondTheInput) {
@@ -486,30 +512,11 @@ TEST(ZipInflater, HandsOverNothingDecodedFromBeyondTheInput) {
     block.symbols.push_back(distance(0));
   }
   const std::string stream = dynamic_stream(block);
-
-  // What zlib decodes of it: every match whose bits are there, padding bits included.
-  z_stream z{};
-  ASSERT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
-  std::string decoded(2 * Inflater::output_piece, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-  z.avail_in = static_cast<uInt>(stream.size());
-  z.next_out = reinterpret_cast<Bytef*>(decoded.data());
-  z.avail_out = static_cast<uInt>(decoded.size());
-  EXPECT_EQ(inflate(&z, Z_FINISH), Z_BUF_ERROR);  // the input is over before the stream
-  EXPECT_EQ(z.avail_in, 0u);
-  decoded.resize(z.total_out);
-  inflateEnd(&z);
+  std::string decoded;
+  ASSERT_NO_FATAL_FAILURE(zlib_decoding_before_the_cut(stream, decoded));
   ASSERT_GE(decoded.size(), 1 + 258 * matches);
-
   Inflater inflater;
-  for (std::size_t piece : {std::size_t{1}, stream.size()}) {
-    SCOPED_TRACE("pieces of " + std::to_string(piece));
-    PieceInput input(stream, piece);
-    StringOutput output;
-    EXPECT_EQ(inflater.inflate(input, output), Inflater::Result::bad_data);
-    EXPECT_LE(output.text.size(), decoded.size());
-    EXPECT_TRUE(decoded.starts_with(output.text));
-  }
+  expect_refused_after_no_more_than(inflater, stream, decoded);
 }
 
 TEST(ZipInflater, StopsWhenTheOutputRefuses) {
@@ -528,6 +535,71 @@ TEST(ZipInflater, StopsWhenTheOutputRefuses) {
   StringOutput whole;
   ASSERT_EQ(inflater.inflate(again, whole), Inflater::Result::done);
   EXPECT_TRUE(whole.text == data);
+}
+
+// As above where the all-zero code is a literal, which the zero bytes would repeat; where only a
+// match's distance would come from them; and where they would end a literal of a code longer than
+// the first table's eleven bits. Cut at outputs around the end of the first piece, so that what
+// they made up would complete it.
+TEST(ZipInflater, HandsOverNoLiteralOrDistanceDecodedFromBeyondTheInput) {
+  DynamicBlock block;
+  block.litlen.assign(286, 0);
+  block.litlen['B'] = 1;  // code 0
+  block.litlen['A'] = 2;
+  block.litlen[256] = 3;
+  block.litlen[285] = 4;  // length 258
+  for (unsigned i = 0; i < 7; ++i) block.litlen['a' + i] = static_cast<std::uint8_t>(5 + i);
+  block.litlen['C'] = 12;  // eleven ones and a zero
+  block.litlen['D'] = 12;
+  block.dist = {1};  // distance 1, code 0
+  // What dynamic_stream writes before the symbols: the header, the code-length code and a code
+  // length of 5 bits for each symbol.
+  const std::size_t code_bits = 3 + 5 + 5 + 4 + 19 * 3 + 5 * (block.litlen.size() + block.dist.size());
+  enum class Cut { after_literals, after_a_length, inside_a_long_literal };
+  Inflater inflater;
+  for (Cut cut : {Cut::after_literals, Cut::after_a_length, Cut::inside_a_long_literal}) {
+    // The one made-up literal must be the byte that has the piece handed over: for the long
+    // literal every output size is tried.
+    const std::size_t step = cut == Cut::inside_a_long_literal ? 1 : 7;
+    for (std::size_t size = Inflater::output_piece - 400; size <= Inflater::output_piece; size += step) {
+      SCOPED_TRACE("cut after " + std::to_string(size) + " bytes, case " + std::to_string(static_cast<int>(cut)));
+      // 'A', matches and literals up to `size` bytes. For the long literal, the last 'A' carries
+      // the code's first eleven bits as extra bits, after two literals chosen to end them on a
+      // byte.
+      const bool long_literal = cut == Cut::inside_a_long_literal;
+      const std::size_t fill = long_literal ? size - 4 : size - 1;
+      std::array<unsigned, 2> aligning{};
+      if (long_literal) {
+        const std::size_t bits = code_bits + 2 + 5 * (fill / 258) + 2 * (fill % 258) + 2 + 11;
+        for (unsigned x : {'A', 'B', 'a', 'b', 'c', 'd', 'e', 'f', 'g'}) {
+          for (unsigned y : {'A', 'B', 'a', 'b', 'c', 'd', 'e', 'f', 'g'}) {
+            if ((bits + block.litlen[x] + block.litlen[y]) % 8 == 0) aligning = {x, y};
+          }
+        }
+        ASSERT_NE(aligning[0], 0u);
+      }
+      block.symbols = {literal('A')};
+      for (std::size_t i = 0; i < fill / 258; ++i) {
+        block.symbols.push_back(literal(285));
+        block.symbols.push_back(distance(0));
+      }
+      for (std::size_t i = 0; i < fill % 258; ++i) block.symbols.push_back(literal('A'));
+      if (cut == Cut::after_a_length) block.symbols.push_back(literal(285));
+      if (long_literal) {
+        for (unsigned x : aligning) block.symbols.push_back(literal(x));
+        block.symbols.push_back({false, 'A', 0x7FF, 11});
+      }
+      const std::string stream = dynamic_stream(block);
+      std::string decoded;
+      ASSERT_NO_FATAL_FAILURE(zlib_decoding_before_the_cut(stream, decoded));
+      if (long_literal) {
+        ASSERT_EQ(decoded.size(), size);  // no bit of the stream after the eleven ones
+      } else {
+        ASSERT_GE(decoded.size(), size);
+      }
+      expect_refused_after_no_more_than(inflater, stream, decoded);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "core/windows1252.h"
 
 namespace zeq::win32 {
@@ -50,10 +51,6 @@ std::wstring fetch_text(Call call) {
 DWORD without(DWORD attributes, DWORD taken) {
   DWORD left = attributes & ~taken & ~DWORD(FILE_ATTRIBUTE_NORMAL);
   return left ? left : FILE_ATTRIBUTE_NORMAL;
-}
-
-void store_little_endian(FileDetails& details, std::size_t offset, std::uint64_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) details[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
@@ -230,8 +227,8 @@ FileDetails WindowsOs::file_details(std::string_view name) {
   std::uint64_t size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   SYSTEMTIME written{};
   if (!FileTimeToSystemTime(&data.ftLastWriteTime, &written)) written.wYear = 1601;  // the clock's origin
-  store_little_endian(details, 0, size, 8);
-  store_little_endian(details, 8, written.wYear, 2);
+  le::store64(std::span(details).subspan(0, 8), size);
+  le::store16(std::span(details).subspan(8, 2), written.wYear);
   details[10] = static_cast<std::uint8_t>(written.wMonth);
   details[11] = static_cast<std::uint8_t>(written.wDay);
   details[12] = static_cast<std::uint8_t>(written.wHour);

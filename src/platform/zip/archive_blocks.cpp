@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/zip/archive_reader.h"
+
 namespace zeq::zip {
 
 namespace {
@@ -68,17 +70,7 @@ bool BlockReader::hold(std::uint64_t offset) {
     if (!keep_waiting_()) return false;
   }
   std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(pool_.block_size(), file_.size() - offset));
-  std::size_t have = 0;
-  while (have < want) {
-    std::size_t got = 0;
-    FsResult r = file_.read_at(offset + have, std::span<std::uint8_t>(block->bytes.get() + have, want - have), got);
-    if (!r.ok()) {
-      error_ = r;
-      break;
-    }
-    if (got == 0) break;  // the file is shorter than it was
-    have += got;
-  }
+  std::size_t have = read_up_to(file_, offset, {block->bytes.get(), want}, error_);
   if (have == 0) {
     pool_.give_back(block);
     return false;

@@ -28,42 +28,17 @@ constexpr std::uint32_t unix_link = 0120000;
 constexpr std::uint32_t unix_folder = 0040000;
 constexpr std::uint32_t dos_folder_attribute = 0x10;
 
-std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-std::uint32_t u32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return le::load32(bytes.subspan(at, 4));
-}
-std::uint64_t u64(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return le::load64(bytes.subspan(at, 8));
-}
-
 Outcome damaged(Reason reason, std::string entry = {}, std::string detail = {}) {
-  Outcome o;
-  o.kind = FailureKind::archive_damaged;
-  o.reason = reason;
-  o.entry = std::move(entry);
-  o.detail = std::move(detail);
-  return o;
+  return failed(FailureKind::archive_damaged, reason, std::move(entry), std::move(detail));
 }
 
 Outcome refused(Reason reason, std::string entry) {
-  Outcome o;
-  o.kind = FailureKind::entry_refused;
-  o.reason = reason;
-  o.entry = std::move(entry);
-  return o;
+  return failed(FailureKind::entry_refused, reason, std::move(entry));
 }
 
 bool read_exact_at(ReadableFile& file, std::uint64_t offset, std::span<std::uint8_t> out, FsResult& error) {
-  while (!out.empty()) {
-    std::size_t got = 0;
-    error = file.read_at(offset, out, got);
-    if (!error.ok() || got == 0) return false;
-    offset += got;
-    out = out.subspan(got);
-  }
-  return true;
+  error = {};
+  return read_up_to(file, offset, out, error) == out.size();
 }
 
 struct EndRecords {
@@ -91,7 +66,7 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   // does; a comment reaching beyond the end is damage.
   std::optional<std::size_t> found;
   for (std::size_t i = tail - end_record_size + 1; i-- > 0;) {
-    if (u32(bytes, i) == end_record_signature && u16(bytes, i + 20) <= tail - i - end_record_size) {
+    if (le::u32_at(bytes, i) == end_record_signature && le::u16_at(bytes, i + 20) <= tail - i - end_record_size) {
       found = i;
       break;
     }
@@ -100,9 +75,9 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   std::span<const std::uint8_t> record = std::span<const std::uint8_t>(bytes).subspan(*found, end_record_size);
   std::uint64_t record_offset = size - tail + *found;
 
-  std::uint16_t disk = u16(record, 4), directory_disk = u16(record, 6);
-  std::uint16_t entries_here = u16(record, 8), entries_total = u16(record, 10);
-  std::uint32_t directory_size = u32(record, 12), directory_offset = u32(record, 16);
+  std::uint16_t disk = le::u16_at(record, 4), directory_disk = le::u16_at(record, 6);
+  std::uint16_t entries_here = le::u16_at(record, 8), entries_total = le::u16_at(record, 10);
+  std::uint32_t directory_size = le::u32_at(record, 12), directory_offset = le::u32_at(record, 16);
   end.entry_count = entries_total;
   end.directory_size = directory_size;
   end.directory_offset = directory_offset;
@@ -115,7 +90,7 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   std::array<std::uint8_t, zip64_locator_size> locator{};
   bool zip64 = record_offset >= zip64_locator_size &&
                read_exact_at(file, record_offset - zip64_locator_size, locator, error) &&
-               u32(locator, 0) == zip64_locator_signature;
+               le::u32_at(locator, 0) == zip64_locator_signature;
   if (!zip64 && !error.ok()) return damaged(Reason::read_failed, {}, error.detail);
   if (!zip64) {
     if (disk != 0 || directory_disk != 0 || entries_here != entries_total) {
@@ -125,8 +100,8 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   }
 
   std::uint64_t locator_offset = record_offset - zip64_locator_size;
-  std::uint64_t zip64_offset = u64(locator, 8);
-  if (u32(locator, 4) != 0 || u32(locator, 16) > 1) return damaged(Reason::multiple_volumes);
+  std::uint64_t zip64_offset = le::u64_at(locator, 8);
+  if (le::u32_at(locator, 4) != 0 || le::u32_at(locator, 16) > 1) return damaged(Reason::multiple_volumes);
   if (zip64_offset > locator_offset || locator_offset - zip64_offset < zip64_end_record_size) {
     return damaged(Reason::bad_zip64_record);
   }
@@ -134,25 +109,27 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   if (!read_exact_at(file, zip64_offset, zip64_record, error)) {
     return damaged(Reason::read_failed, {}, error.detail);
   }
-  if (u32(zip64_record, 0) != zip64_end_record_signature) {
+  if (le::u32_at(zip64_record, 0) != zip64_end_record_signature) {
     std::uint64_t before_locator = locator_offset - zip64_end_record_size;
     if (!read_exact_at(file, before_locator, zip64_record, error)) return damaged(Reason::read_failed, {}, error.detail);
-    if (u32(zip64_record, 0) != zip64_end_record_signature || u64(zip64_record, 4) != zip64_end_record_size - 12) {
+    if (le::u32_at(zip64_record, 0) != zip64_end_record_signature ||
+        le::u64_at(zip64_record, 4) != zip64_end_record_size - 12) {
       return damaged(Reason::bad_zip64_record);
     }
     end.zip64_shift = before_locator - zip64_offset;
     zip64_offset = before_locator;
   }
-  std::uint64_t record_size = u64(zip64_record, 4);
-  if (u32(zip64_record, 0) != zip64_end_record_signature || record_size < zip64_end_record_size - 12 ||
+  std::uint64_t record_size = le::u64_at(zip64_record, 4);
+  if (le::u32_at(zip64_record, 0) != zip64_end_record_signature || record_size < zip64_end_record_size - 12 ||
       record_size > locator_offset - zip64_offset - 12) {
     return damaged(Reason::bad_zip64_record);
   }
-  if (u32(zip64_record, 16) != 0 || u32(zip64_record, 20) != 0 ||
-      u64(zip64_record, 24) != u64(zip64_record, 32)) {
+  if (le::u32_at(zip64_record, 16) != 0 || le::u32_at(zip64_record, 20) != 0 ||
+      le::u64_at(zip64_record, 24) != le::u64_at(zip64_record, 32)) {
     return damaged(Reason::multiple_volumes);
   }
-  std::uint64_t count64 = u64(zip64_record, 32), size64 = u64(zip64_record, 40), offset64 = u64(zip64_record, 48);
+  std::uint64_t count64 = le::u64_at(zip64_record, 32), size64 = le::u64_at(zip64_record, 40),
+                offset64 = le::u64_at(zip64_record, 48);
   if (!markers) {
     // Not needed: the 32-bit record stands, and the ZIP64 one must say the same.
     if (count64 != entries_total || size64 != directory_size || offset64 != directory_offset) {
@@ -176,12 +153,7 @@ Outcome read_end_records(ReadableFile& file, EndRecords& end) {
   return {};
 }
 
-Outcome too_large() {
-  Outcome o;
-  o.kind = FailureKind::archive_too_large;
-  o.reason = Reason::index_too_large;
-  return o;
-}
+Outcome too_large() { return failed(FailureKind::archive_too_large, Reason::index_too_large); }
 
 // In the order of their data, the directory's order among equals. Writers put the directory in
 // that order already; any other is sorted through a list of positions, so that the entries are
@@ -249,7 +221,7 @@ std::optional<std::string> unicode_path(std::span<const std::uint8_t> extra, std
   auto field = find_extra_field(extra, unicode_path_id);
   if (field.size() < 5 || field[0] != 1) return std::nullopt;
   auto name_crc = crc32(0, reinterpret_cast<const Bytef*>(raw_name.data()), static_cast<uInt>(raw_name.size()));
-  if (u32(field, 1) != static_cast<std::uint32_t>(name_crc)) return std::nullopt;
+  if (le::u32_at(field, 1) != static_cast<std::uint32_t>(name_crc)) return std::nullopt;
   std::string name(reinterpret_cast<const char*>(field.data()) + 5, field.size() - 5);
   if (name.empty() || !is_valid_utf8(name)) return std::nullopt;
   return name;
@@ -261,18 +233,19 @@ Outcome read_central_entry(ArchiveReader& reader, std::uint64_t directory_end, s
   std::array<std::uint8_t, central_header_size> header{};
   if (directory_end - reader.position() < central_header_size) return damaged(Reason::bad_central_directory);
   if (!reader.read(header)) return damaged(Reason::read_failed, {}, reader.error().detail);
-  if (u32(header, 0) != central_header_signature) return damaged(Reason::bad_central_directory);
-  std::uint16_t made_by = u16(header, 4);
-  entry.flags = u16(header, 8);
-  entry.method = u16(header, 10);
-  std::uint16_t dos_time = u16(header, 12), dos_date = u16(header, 14);
-  entry.crc = u32(header, 16);
-  entry.compressed_size = u32(header, 20);
-  entry.uncompressed_size = u32(header, 24);
-  std::size_t name_length = u16(header, 28), extra_length = u16(header, 30), comment_length = u16(header, 32);
-  std::uint32_t disk = u16(header, 34);
-  std::uint32_t external = u32(header, 38);
-  entry.local_offset = u32(header, 42);
+  if (le::u32_at(header, 0) != central_header_signature) return damaged(Reason::bad_central_directory);
+  std::uint16_t made_by = le::u16_at(header, 4);
+  entry.flags = le::u16_at(header, 8);
+  entry.method = le::u16_at(header, 10);
+  std::uint16_t dos_time = le::u16_at(header, 12), dos_date = le::u16_at(header, 14);
+  entry.crc = le::u32_at(header, 16);
+  entry.compressed_size = le::u32_at(header, 20);
+  entry.uncompressed_size = le::u32_at(header, 24);
+  std::size_t name_length = le::u16_at(header, 28), extra_length = le::u16_at(header, 30),
+              comment_length = le::u16_at(header, 32);
+  std::uint32_t disk = le::u16_at(header, 34);
+  std::uint32_t external = le::u32_at(header, 38);
+  entry.local_offset = le::u32_at(header, 42);
 
   if (directory_end - reader.position() < name_length + extra_length + comment_length) {
     return damaged(Reason::bad_central_directory);
@@ -323,7 +296,7 @@ Outcome read_central_entry(ArchiveReader& reader, std::uint64_t directory_end, s
 
   entry.dos_stamp = (std::uint32_t(dos_date) << 16) | dos_time;
   auto stamp = find_extra_field(extra, extended_timestamp_id);
-  if (stamp.size() >= 5 && (stamp[0] & 1)) entry.utc_seconds = static_cast<std::int32_t>(u32(stamp, 1));
+  if (stamp.size() >= 5 && (stamp[0] & 1)) entry.utc_seconds = static_cast<std::int32_t>(le::u32_at(stamp, 1));
   return check_entry(entry, made_by, external, name_refusal);
 }
 
@@ -450,8 +423,8 @@ std::optional<FileTime> dos_file_time(std::uint16_t date, std::uint16_t time) {
 std::span<const std::uint8_t> find_extra_field(std::span<const std::uint8_t> extra, std::uint16_t id) {
   std::size_t at = 0;
   while (extra.size() - at >= 4) {
-    std::uint16_t field_id = u16(extra, at);
-    std::size_t field_size = u16(extra, at + 2);
+    std::uint16_t field_id = le::u16_at(extra, at);
+    std::size_t field_size = le::u16_at(extra, at + 2);
     if (extra.size() - at - 4 < field_size) break;  // padding or a cut field: nothing more to find
     if (field_id == id) return extra.subspan(at + 4, field_size);
     at += 4 + field_size;
@@ -468,7 +441,7 @@ bool apply_zip64_extra(std::span<const std::uint8_t> extra, std::uint64_t& uncom
   std::size_t at = 0;
   auto take = [&](std::uint64_t& value) {
     if (field.size() - at < 8) return false;
-    value = u64(field, at);
+    value = le::u64_at(field, at);
     at += 8;
     return true;
   };
@@ -477,7 +450,7 @@ bool apply_zip64_extra(std::span<const std::uint8_t> extra, std::uint64_t& uncom
   if (local_offset && *local_offset == marker32 && !take(*local_offset)) return false;
   if (disk && *disk == marker16) {
     if (field.size() - at < 4) return false;
-    *disk = u32(field, at);
+    *disk = le::u32_at(field, at);
   }
   return true;
 }
@@ -502,7 +475,7 @@ Outcome read_index(ReadableFile& file, ArchiveIndex& index) {
     std::array<std::uint8_t, 4> signature{};
     reader.seek(directory_start);
     if (!reader.read(signature)) return damaged(Reason::read_failed, {}, reader.error().detail);
-    if (u32(signature, 0) != central_header_signature) return damaged(Reason::bad_central_directory);
+    if (le::u32_at(signature, 0) != central_header_signature) return damaged(Reason::bad_central_directory);
   }
   index.data_end = directory_start;
   std::uint64_t directory_end = end.directory_limit;

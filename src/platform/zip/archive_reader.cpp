@@ -5,6 +5,21 @@
 
 namespace zeq::zip {
 
+std::size_t read_up_to(ReadableFile& file, std::uint64_t offset, std::span<std::uint8_t> out, FsResult& error) {
+  std::size_t have = 0;
+  while (have < out.size()) {
+    std::size_t got = 0;
+    FsResult r = file.read_at(offset + have, out.subspan(have), got);
+    if (!r.ok()) {
+      error = r;
+      break;
+    }
+    if (got == 0) break;  // the file is shorter than it was
+    have += got;
+  }
+  return have;
+}
+
 ArchiveReader::ArchiveReader(ReadableFile& file, std::size_t buffer_size)
     : file_(file), buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
 
@@ -15,19 +30,8 @@ bool ArchiveReader::fill() {
   if (position_ >= buffer_start_ && position_ < buffer_start_ + buffered_) return true;
   if (!error_.ok() || position_ >= file_.size()) return false;
   buffer_start_ = position_;
-  buffered_ = 0;
   std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_, file_.size() - position_));
-  while (buffered_ < want) {
-    std::size_t got = 0;
-    FsResult r = file_.read_at(buffer_start_ + buffered_,
-                               std::span<std::uint8_t>(buffer_.get() + buffered_, want - buffered_), got);
-    if (!r.ok()) {
-      error_ = r;
-      break;
-    }
-    if (got == 0) break;  // the file is shorter than it was
-    buffered_ += got;
-  }
+  buffered_ = read_up_to(file_, buffer_start_, {buffer_.get(), want}, error_);
   return buffered_ > 0;
 }
 

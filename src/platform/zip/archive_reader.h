@@ -11,6 +11,10 @@
 
 namespace zeq::zip {
 
+// Reads into `out` at `offset` until it is full, the file ends or a read fails, and says how much
+// it read. A failed read's result goes into `error`, which is left as it was otherwise.
+std::size_t read_up_to(ReadableFile& file, std::uint64_t offset, std::span<std::uint8_t> out, FsResult& error);
+
 class ArchiveReader {
  public:
   static constexpr std::size_t default_buffer_size = 256 * 1024;

@@ -195,31 +195,23 @@ bool is_valid_utf8(std::string_view text) {
 
 EntryPath check_entry_name(std::string_view utf8_name) {
   EntryPath result;
-  if (utf8_name.empty()) {
-    result.refusal = Reason::empty_component;
-    return result;
-  }
+  auto refuse = [&result](Reason reason) {
+    result.refusal = reason;
+    return std::move(result);
+  };
+  if (utf8_name.empty()) return refuse(Reason::empty_component);
   std::string name(utf8_name);
   for (char& c : name) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      result.refusal = Reason::control_character;
-      return result;
-    }
+    if (byte < 0x20 || byte == 0x7F) return refuse(Reason::control_character);
     if (c == '\\') c = '/';
   }
   // "/x", "//server/share" (and their backslash forms) and "C:x" all leave the target.
   bool drive = name.size() >= 2 && name[1] == ':' &&
                ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-  if (name[0] == '/' || drive) {
-    result.refusal = Reason::absolute_path;
-    return result;
-  }
+  if (name[0] == '/' || drive) return refuse(Reason::absolute_path);
   // Anywhere else a colon names an alternate data stream of the file before it.
-  if (name.find(':') != std::string::npos) {
-    result.refusal = Reason::colon;
-    return result;
-  }
+  if (name.find(':') != std::string::npos) return refuse(Reason::colon);
   if (name.back() == '/') {
     result.folder = true;
     name.pop_back();
@@ -233,10 +225,7 @@ EntryPath check_entry_name(std::string_view utf8_name) {
         std::string_view(name).substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (component != ".") {
       Reason refusal = check_component(component);
-      if (refusal != Reason::none) {
-        result.refusal = refusal;
-        return result;
-      }
+      if (refusal != Reason::none) return refuse(refusal);
       if (!relative.empty()) relative.push_back('/');
       relative.append(component);
     }
@@ -244,14 +233,8 @@ EntryPath check_entry_name(std::string_view utf8_name) {
     start = end + 1;
   }
   // A file's own name cannot be "." ("sub/." would turn into a file "sub").
-  if (!result.folder && (name == "." || name.ends_with("/."))) {
-    result.refusal = Reason::trailing_dot_or_blank;
-    return result;
-  }
-  if (utf16_length(relative) > longest_relative_path) {
-    result.refusal = Reason::name_too_long;
-    return result;
-  }
+  if (!result.folder && (name == "." || name.ends_with("/."))) return refuse(Reason::trailing_dot_or_blank);
+  if (utf16_length(relative) > longest_relative_path) return refuse(Reason::name_too_long);
   result.relative = std::move(relative);
   return result;
 }

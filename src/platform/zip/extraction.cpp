@@ -45,25 +45,6 @@ constexpr std::uint16_t zip64_extra_id = 0x0001;
 // "/~zeq" with twenty digits and ".tmp".
 constexpr std::size_t longest_temporary = 30;
 
-std::uint16_t u16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-std::uint32_t u32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return le::load32(bytes.subspan(at, 4));
-}
-std::uint64_t u64(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return le::load64(bytes.subspan(at, 8));
-}
-
-Outcome failure(FailureKind kind, Reason reason, std::string entry, std::string detail = {}) {
-  Outcome o;
-  o.kind = kind;
-  o.reason = reason;
-  o.entry = std::move(entry);
-  o.detail = std::move(detail);
-  return o;
-}
-
 // An exception become a failure: out of memory, or one with no words of its own.
 Outcome failure_of_exception(std::exception_ptr thrown, const std::string& entry) {
   Outcome o;
@@ -194,7 +175,7 @@ class Extraction : public DecodingWorkers::Runner {
     std::unique_ptr<ReadableFile> file;
     FsResult opened = fs_.open_for_reading(archive_, file);
     if (!opened.ok()) {
-      return failure(FailureKind::archive_missing,
+      return failed(FailureKind::archive_missing,
                      opened.status == FsStatus::not_found ? Reason::not_found : Reason::cannot_open, {},
                      opened.detail);
     }
@@ -212,7 +193,7 @@ class Extraction : public DecodingWorkers::Runner {
       ++files;
     }
     if (auto free = fs_.free_space(target_); free && *free < needed) {
-      Outcome o = failure(FailureKind::disk_full, Reason::not_enough_space, {});
+      Outcome o = failed(FailureKind::disk_full, Reason::not_enough_space, {});
       o.needed_bytes = needed;
       o.free_bytes = *free;
       return o;
@@ -272,7 +253,7 @@ class Extraction : public DecodingWorkers::Runner {
       FileOutput output(*file, written_, workers_ ? nullptr : &observer_, failure_, job.index);
       EntryDecoder::Result result = decoder.decode(entry, input, output);
       if (result.status == EntryDecoder::Status::damaged) {
-        o = failure(FailureKind::archive_damaged, result.reason, entry.name);
+        o = failed(FailureKind::archive_damaged, result.reason, entry.name);
       } else if (result.status == EntryDecoder::Status::stopped) {
         o = write_failure(output.error(), entry.name);
       } else {
@@ -309,7 +290,7 @@ class Extraction : public DecodingWorkers::Runner {
   // very folders checked wherever the system allows it.
   Outcome check_target(const ArchiveIndex& index) {
     auto refuse = [](Reason reason, std::string path) {
-      return failure(FailureKind::target_refused, reason, std::move(path));
+      return failed(FailureKind::target_refused, reason, std::move(path));
     };
     // Each folder by its path below the target, a part of an entry's path: no folder's path is
     // copied, however deep the names go.
@@ -341,7 +322,7 @@ class Extraction : public DecodingWorkers::Runner {
     for (const Entry& entry : index.entries) {
       // A temporary goes beside each file: its name must fit too.
       std::size_t length = target_length + windows_length(entry.relative) + (entry.folder ? 0 : longest_temporary);
-      if (length > longest_path) return failure(FailureKind::entry_refused, Reason::name_too_long, entry.name);
+      if (length > longest_path) return failed(FailureKind::entry_refused, Reason::name_too_long, entry.name);
       if (target_kind == NodeKind::missing) continue;
       const std::string_view relative = entry.relative;
       std::size_t start = 0;
@@ -385,9 +366,9 @@ class Extraction : public DecodingWorkers::Runner {
       if (r.status == FsStatus::ok) {
         created_above_.push_back(*it);
         // Ours now: held like those found, so that nothing can take its place meanwhile.
-        if (!fs_.hold_folder(*it).ok()) return failure(FailureKind::target_refused, Reason::link_on_the_way, *it);
+        if (!fs_.hold_folder(*it).ok()) return failed(FailureKind::target_refused, Reason::link_on_the_way, *it);
       } else if (r.status != FsStatus::exists) {
-        return failure(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
+        return failed(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
                        r.status == FsStatus::disk_full ? Reason::no_space_left : Reason::cannot_create_folder, *it,
                        r.detail);
       }
@@ -413,14 +394,14 @@ class Extraction : public DecodingWorkers::Runner {
         auto checked = disk_folders_.find(at);
         bool held = checked != disk_folders_.end() && checked->second == NodeKind::folder;
         if (!held && !fs_.hold_folder(path).ok()) {
-          return failure(FailureKind::target_refused, Reason::link_on_the_way, path);
+          return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
         }
         known_folders_.insert(at);
         found = true;
         break;
       }
-      if (kind == NodeKind::file) return failure(FailureKind::target_refused, Reason::file_where_folder_goes, path);
-      if (kind != NodeKind::missing) return failure(FailureKind::target_refused, Reason::link_on_the_way, path);
+      if (kind == NodeKind::file) return failed(FailureKind::target_refused, Reason::file_where_folder_goes, path);
+      if (kind != NodeKind::missing) return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
       missing.push_back(at);
     }
     if (!found) {
@@ -432,10 +413,10 @@ class Extraction : public DecodingWorkers::Runner {
       if (r.status == FsStatus::ok) {
         created_folders_.push_back(*it);
         if (!fs_.hold_folder(path).ok()) {
-          return failure(FailureKind::target_refused, Reason::link_on_the_way, path);
+          return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
         }
       } else if (r.status != FsStatus::exists) {
-        return failure(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
+        return failed(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
                        r.status == FsStatus::disk_full ? Reason::no_space_left : Reason::cannot_create_folder,
                        std::string(name), r.detail);
       }
@@ -508,7 +489,7 @@ class Extraction : public DecodingWorkers::Runner {
       }
       if ((entry.flags & flag_data_descriptor) && !failure_.after(current) &&
           !data_descriptor_matches(reader, entry, zip64_local, data_start + entry.compressed_size)) {
-        job.descriptor_outcome = failure(FailureKind::archive_damaged, Reason::bad_data_descriptor, entry.name);
+        job.descriptor_outcome = failed(FailureKind::archive_damaged, Reason::bad_data_descriptor, entry.name);
         failure_.mark(current);
         if (workers_) workers_->wake();
       }
@@ -549,7 +530,7 @@ class Extraction : public DecodingWorkers::Runner {
       if (reader_failure && job->index > reader_failure->first) break;
       if (job->cancelled) continue;
       if (job->read_failed) {
-        return failure(FailureKind::archive_damaged, Reason::read_failed, job->entry->name, job->read_detail);
+        return failed(FailureKind::archive_damaged, Reason::read_failed, job->entry->name, job->read_detail);
       }
       if (!job->outcome.ok()) return job->outcome.get();
       if (!job->descriptor_outcome.ok()) return job->descriptor_outcome.get();
@@ -560,17 +541,17 @@ class Extraction : public DecodingWorkers::Runner {
 
   // The local header must say what the index says; the index has already placed the entry.
   Outcome check_local_header(BlockReader& reader, const Entry& entry, bool& zip64_local, std::uint64_t& data_start) {
-    auto damaged = [&](Reason reason) { return failure(FailureKind::archive_damaged, reason, entry.name); };
+    auto damaged = [&](Reason reason) { return failed(FailureKind::archive_damaged, reason, entry.name); };
     auto unreadable = [&] {
-      return failure(FailureKind::archive_damaged, Reason::read_failed, entry.name, reader.error().detail);
+      return failed(FailureKind::archive_damaged, Reason::read_failed, entry.name, reader.error().detail);
     };
     std::array<std::uint8_t, local_header_size> header{};
     if (!reader.read(entry.local_offset, header)) return unreadable();
-    if (u32(header, 0) != local_header_signature) return damaged(Reason::bad_local_header);
-    std::uint16_t flags = u16(header, 6), method = u16(header, 8);
-    std::uint32_t crc = u32(header, 14);
-    std::uint64_t compressed = u32(header, 18), uncompressed = u32(header, 22);
-    std::size_t name_length = u16(header, 26), extra_length = u16(header, 28);
+    if (le::u32_at(header, 0) != local_header_signature) return damaged(Reason::bad_local_header);
+    std::uint16_t flags = le::u16_at(header, 6), method = le::u16_at(header, 8);
+    std::uint32_t crc = le::u32_at(header, 14);
+    std::uint64_t compressed = le::u32_at(header, 18), uncompressed = le::u32_at(header, 22);
+    std::size_t name_length = le::u16_at(header, 26), extra_length = le::u16_at(header, 28);
     local_.resize(name_length + extra_length);
     if (!reader.read(entry.local_offset + local_header_size, local_)) return unreadable();
     std::span<const std::uint8_t> extra = std::span<const std::uint8_t>(local_).subspan(name_length);
@@ -610,12 +591,12 @@ class Extraction : public DecodingWorkers::Runner {
     auto matches = [&](std::size_t offset, bool wide) {
       std::size_t need = offset + (wide ? 20 : 12);
       if (need > available) return false;
-      std::uint64_t compressed = wide ? u64(bytes, offset + 4) : u32(bytes, offset + 4);
-      std::uint64_t uncompressed = wide ? u64(bytes, offset + 12) : u32(bytes, offset + 8);
-      return u32(bytes, offset) == entry.crc && compressed == entry.compressed_size &&
+      std::uint64_t compressed = wide ? le::u64_at(bytes, offset + 4) : le::u32_at(bytes, offset + 4);
+      std::uint64_t uncompressed = wide ? le::u64_at(bytes, offset + 12) : le::u32_at(bytes, offset + 8);
+      return le::u32_at(bytes, offset) == entry.crc && compressed == entry.compressed_size &&
              uncompressed == entry.uncompressed_size;
     };
-    bool signed_form = u32(bytes, 0) == data_descriptor_signature;
+    bool signed_form = le::u32_at(bytes, 0) == data_descriptor_signature;
     for (bool wide : {zip64_local, !zip64_local}) {
       if (signed_form && matches(4, wide)) return true;
       if (matches(0, wide)) return true;
@@ -641,12 +622,12 @@ class Extraction : public DecodingWorkers::Runner {
       if (r.status == FsStatus::exists) continue;
       return write_failure(r, entry.name);
     }
-    return failure(FailureKind::write_failed, Reason::cannot_write, entry.name, "no free temporary name");
+    return failed(FailureKind::write_failed, Reason::cannot_write, entry.name, "no free temporary name");
   }
 
   static Outcome write_failure(const FsResult& r, const std::string& name) {
-    if (r.status == FsStatus::disk_full) return failure(FailureKind::disk_full, Reason::no_space_left, name, r.detail);
-    return failure(FailureKind::write_failed, Reason::cannot_write, name, r.detail);
+    if (r.status == FsStatus::disk_full) return failed(FailureKind::disk_full, Reason::no_space_left, name, r.detail);
+    return failed(FailureKind::write_failed, Reason::cannot_write, name, r.detail);
   }
 
   // Every file is complete and checked: each replaces its real name now. With workers they
@@ -656,7 +637,7 @@ class Extraction : public DecodingWorkers::Runner {
     std::vector<std::string> placing;
     for (const auto& job : jobs_) placing.push_back(path_of(job->entry->relative));
     if (FsResult r = fs_.before_placing(placing); !r.ok()) {
-      return failure(FailureKind::write_failed, Reason::cannot_replace, jobs_.empty() ? std::string() : jobs_[0]->entry->name,
+      return failed(FailureKind::write_failed, Reason::cannot_replace, jobs_.empty() ? std::string() : jobs_[0]->entry->name,
                      r.detail);
     }
     if (workers_ && jobs_.size() > 1) {
@@ -685,15 +666,15 @@ class Extraction : public DecodingWorkers::Runner {
       while (!r.ok()) {
         if (r.status == FsStatus::in_use) {
           if (!observer_.retry_when_in_use(path)) {
-            return failure(FailureKind::file_in_use, Reason::in_use, job->entry->name, r.detail);
+            return failed(FailureKind::file_in_use, Reason::in_use, job->entry->name, r.detail);
           }
           r = fs_.rename_over(job->temporary, path);
           continue;
         }
         if (r.status == FsStatus::disk_full) {
-          return failure(FailureKind::disk_full, Reason::no_space_left, job->entry->name, r.detail);
+          return failed(FailureKind::disk_full, Reason::no_space_left, job->entry->name, r.detail);
         }
-        return failure(FailureKind::write_failed, Reason::cannot_replace, job->entry->name, r.detail);
+        return failed(FailureKind::write_failed, Reason::cannot_replace, job->entry->name, r.detail);
       }
       job->placed = true;
     }
@@ -754,7 +735,7 @@ unsigned decoding_threads(const ExtractionOptions& options, std::size_t files, s
 Outcome extract_archive(std::string_view archive_path, std::string_view target_folder, FileSystem& fs,
                         ExtractionObserver& observer, const ExtractionOptions& options) {
   if (target_folder.empty()) {
-    return failure(FailureKind::write_failed, Reason::cannot_create_folder, {}, "no target folder");
+    return failed(FailureKind::write_failed, Reason::cannot_create_folder, {}, "no target folder");
   }
   Extraction extraction(archive_path, target_folder, fs, observer, options);
   try {

@@ -180,6 +180,14 @@ bool build_table(const std::uint8_t* lengths, unsigned count, unsigned root, Cod
   return true;
 }
 
+// The two ways through a block's symbols (see huffman_block).
+struct FastWay {
+  static constexpr bool careful = false;
+};
+struct CarefulWay {
+  static constexpr bool careful = true;
+};
+
 }  // namespace
 
 struct Inflater::State {
@@ -365,8 +373,8 @@ struct Inflater::State {
 
   // The hot loop: state in locals, so that the compiler keeps it in registers across the byte
   // stores (which may alias anything). Far from the ends of the input piece and of the output
-  // piece, the fast loop runs with no checks but the format's; near them, one symbol at a time
-  // with the careful refill.
+  // piece, the symbols are decoded fast, with no checks but the format's; near them, one symbol
+  // at a time with the careful refill. Both ways run the one body below.
   Step huffman_block(const std::uint32_t* litlen_table, const std::uint32_t* dist_table) {
     std::uint64_t bits = bitbuf;
     unsigned count = bitcount;
@@ -376,6 +384,8 @@ struct Inflater::State {
     std::uint8_t* const start = buffer.get();
     // Any symbol decoded before this still ends within the piece.
     std::uint8_t* limit = piece_end() - max_match;
+    // Room for two literals or a whole match.
+    std::uint8_t* fast_limit = limit - 2;
 
     // Tops the buffer up to 56-63 bits from a little-endian word of the input; what is in it stays.
     auto refill = [&] {
@@ -388,6 +398,12 @@ struct Inflater::State {
     auto drop = [&](std::uint32_t entry) {
       bits >>= bits_of(entry);
       count -= bits_of(entry);
+    };
+    auto hand_back = [&] {
+      bitbuf = bits;
+      bitcount = count;
+      in = next;
+      out = to;
     };
     // Copies a match that lies within the buffer (the distance is checked); `fast` copies in
     // words, writing up to copy_overshoot bytes past the end.
@@ -418,115 +434,70 @@ struct Inflater::State {
       to = end;
     };
 
-    while (true) {
-      if (to >= limit) {
-        out = to;
-        if (!flush()) return Step::stopped;
-        to = out;
-        limit = piece_end() - max_match;
-      }
-
-      // The fast loop: one refill on entry and one per turn, each from at least 8 bytes of
-      // input; room for two literals or a whole match; the next entry looked up before a match
-      // is copied.
-      std::uint8_t* const fast_limit = limit - 2;
-      if (input_end - next >= 16 && to < fast_limit) {
+    // Decodes symbols until the block ends, the stream is bad, or the ends of the pieces come
+    // near (`more`). The fast way: one refill on entry and one per turn, each from at least 8
+    // bytes of input; two literals a turn; the next entry looked up before a match is copied.
+    // The careful way: the careful refill, byte by byte, and one symbol; a symbol that reaches
+    // into the zero bytes topped up past the input's end is not in the stream, and nothing
+    // decoded from them may be written.
+    enum class Turn { more, end, bad };
+    auto symbols = [&]<class Way>(Way) __attribute__((always_inline)) -> Turn {
+      constexpr bool careful = Way::careful;
+      unsigned made_up = 0;
+      if constexpr (careful) {
+        hand_back();
+        if (!ensure(max_symbol_bits)) return Turn::bad;
+        bits = bitbuf;
+        count = bitcount;
+        next = in;
+        input_end = in_end;
+        made_up = 8 * overrun;
+      } else {
         refill();
-        std::uint32_t entry = litlen_table[bits & low_bits(litlen_root)];
-        do {
+      }
+      auto bad = [&] {
+        hand_back();
+        return Turn::bad;
+      };
+
+      std::uint32_t entry = litlen_table[bits & low_bits(litlen_root)];
+      do {
+        if (entry & literal_flag) {
+          drop(entry);
+          if (careful && count < made_up) return bad();
+          *to++ = static_cast<std::uint8_t>(value_of(entry));
+          if constexpr (careful) return Turn::more;
+          // A literal takes at most 15 bits of the 56: a second one needs no refill.
+          entry = litlen_table[bits & low_bits(litlen_root)];
           if (entry & literal_flag) {
-            // A literal takes at most 15 bits of the 56: a second one needs no refill.
             drop(entry);
             *to++ = static_cast<std::uint8_t>(value_of(entry));
             entry = litlen_table[bits & low_bits(litlen_root)];
-            if (entry & literal_flag) {
-              drop(entry);
-              *to++ = static_cast<std::uint8_t>(value_of(entry));
-              entry = litlen_table[bits & low_bits(litlen_root)];
-            }
-            refill();  // the bits below the count, and so the entry, stay as they are
-            continue;
           }
-          if (entry & link_flag) {
-            bits >>= litlen_root;
-            count -= litlen_root;
-            entry = litlen_table[value_of(entry) + (bits & low_bits(code_bits_of(entry)))];
-          }
-          std::uint64_t before = bits;
-          drop(entry);
-          if (entry & literal_flag) {
-            *to++ = static_cast<std::uint8_t>(value_of(entry));
-            refill();
-            entry = litlen_table[bits & low_bits(litlen_root)];
-            continue;
-          }
-          if (entry & (end_flag | invalid_flag)) {
-            bitbuf = bits;
-            bitcount = count;
-            in = next;
-            out = to;
-            return (entry & end_flag) ? Step::ok : Step::bad;
-          }
-          const std::size_t length = value_with_extra(entry, before);
-
-          entry = dist_table[bits & low_bits(dist_root)];
-          if (entry & link_flag) {
-            bits >>= dist_root;
-            count -= dist_root;
-            entry = dist_table[value_of(entry) + (bits & low_bits(code_bits_of(entry)))];
-          }
-          before = bits;
-          drop(entry);
-          const std::size_t distance = value_with_extra(entry, before);
-          // An invalid code, or a distance before the stream's start.
-          if ((entry & invalid_flag) || distance > static_cast<std::size_t>(to - start)) {
-            bitbuf = bits;
-            bitcount = count;
-            in = next;
-            out = to;
-            return Step::bad;
-          }
+          refill();  // the bits below the count, and so the entry, stay as they are
+          continue;
+        }
+        if (entry & link_flag) {
+          bits >>= litlen_root;
+          count -= litlen_root;
+          entry = litlen_table[value_of(entry) + (bits & low_bits(code_bits_of(entry)))];
+        }
+        std::uint64_t before = bits;
+        drop(entry);
+        if (careful && count < made_up) return bad();
+        if (entry & literal_flag) {
+          *to++ = static_cast<std::uint8_t>(value_of(entry));
+          if constexpr (careful) return Turn::more;
           refill();
           entry = litlen_table[bits & low_bits(litlen_root)];
-          copy(length, distance, true);
-        } while (input_end - next >= 8 && to < fast_limit);
-        continue;
-      }
-
-      // Near the end of a piece: the careful refill, byte by byte, and one symbol.
-      bitbuf = bits;
-      bitcount = count;
-      in = next;
-      if (!ensure(max_symbol_bits)) {
-        out = to;
-        return Step::bad;
-      }
-      bits = bitbuf;
-      count = bitcount;
-      next = in;
-      input_end = in_end;
-      // The zero bytes topped up past the input's end: a symbol that reaches into them is not in
-      // the stream, and nothing decoded from them may be written.
-      const unsigned made_up = 8 * overrun;
-
-      std::uint32_t entry = litlen_table[bits & low_bits(litlen_root)];
-      if (entry & link_flag) {
-        bits >>= litlen_root;
-        count -= litlen_root;
-        entry = litlen_table[value_of(entry) + (bits & low_bits(code_bits_of(entry)))];
-      }
-      std::uint64_t before = bits;
-      drop(entry);
-      Step result = Step::ok;
-      if (count < made_up) {
-        result = Step::bad;
-      } else if (entry & literal_flag) {
-        *to++ = static_cast<std::uint8_t>(value_of(entry));
-        continue;
-      } else if (entry & (end_flag | invalid_flag)) {
-        result = (entry & end_flag) ? Step::ok : Step::bad;
-      } else {
+          continue;
+        }
+        if (entry & (end_flag | invalid_flag)) {
+          hand_back();
+          return (entry & end_flag) ? Turn::end : Turn::bad;
+        }
         const std::size_t length = value_with_extra(entry, before);
+
         entry = dist_table[bits & low_bits(dist_root)];
         if (entry & link_flag) {
           bits >>= dist_root;
@@ -536,17 +507,30 @@ struct Inflater::State {
         before = bits;
         drop(entry);
         const std::size_t distance = value_with_extra(entry, before);
-        if (!(entry & invalid_flag) && distance <= static_cast<std::size_t>(to - start) && count >= made_up) {
+        // An invalid code, or a distance before the stream's start.
+        if ((entry & invalid_flag) || distance > static_cast<std::size_t>(to - start)) return bad();
+        if (careful && count < made_up) return bad();
+        if constexpr (careful) {
           copy(length, distance, false);
-          continue;
+          return Turn::more;
         }
-        result = Step::bad;
+        refill();
+        entry = litlen_table[bits & low_bits(litlen_root)];
+        copy(length, distance, true);
+      } while (input_end - next >= 8 && to < fast_limit);
+      return Turn::more;
+    };
+
+    while (true) {
+      if (to >= limit) {
+        out = to;
+        if (!flush()) return Step::stopped;
+        to = out;
+        limit = piece_end() - max_match;
+        fast_limit = limit - 2;
       }
-      bitbuf = bits;
-      bitcount = count;
-      in = next;
-      out = to;
-      return result;
+      const Turn turn = input_end - next >= 16 && to < fast_limit ? symbols(FastWay{}) : symbols(CarefulWay{});
+      if (turn != Turn::more) return turn == Turn::end ? Step::ok : Step::bad;
     }
   }
 

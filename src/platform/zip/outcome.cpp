@@ -154,6 +154,15 @@ std::string size_text(std::uint64_t bytes, bool up) {
 
 }  // namespace
 
+Outcome failed(FailureKind kind, Reason reason, std::string entry, std::string detail) {
+  Outcome o;
+  o.kind = kind;
+  o.reason = reason;
+  o.entry = std::move(entry);
+  o.detail = std::move(detail);
+  return o;
+}
+
 std::string_view kind_name(FailureKind kind) {
   switch (kind) {
     case FailureKind::none: return "success";

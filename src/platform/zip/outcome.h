@@ -97,6 +97,9 @@ struct Outcome {
   bool ok() const { return kind == FailureKind::none; }
 };
 
+// A failure of `kind` for `reason`, about `entry` (none: the archive as a whole).
+Outcome failed(FailureKind kind, Reason reason, std::string entry = {}, std::string detail = {});
+
 // An outcome that is almost always success, held by each of many files: room for the failure is
 // taken only when there is one. Setting it throws nothing (a worker sets it after running out of
 // memory): without room, the kind and the reason are kept alone.

@@ -2,12 +2,6 @@
 // UTF-16 here, so the extraction behaves the same whatever the machine's ANSI code page.
 #ifdef _WIN32
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>

@@ -1,12 +1,6 @@
 // The threads of setup.exe: Win32's slim reader/writer locks, condition variables and threads.
 #ifdef _WIN32
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <process.h>
 

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/fixed_text.h"
-#include "primitives/operating_system.h"
 #include "controller/run.h"
+#include "core/fixed_text.h"
 #include "items/module_requests.h"
+#include "primitives/operating_system.h"
 #include "registry/record_file.h"
 #include "support/fake_disk.h"
 #include "ui/toolkit.h"

@@ -8,37 +8,29 @@
 namespace zeq::zip {
 namespace {
 
-Outcome outcome(FailureKind kind, Reason reason, std::string entry = {}) {
-  Outcome o;
-  o.kind = kind;
-  o.reason = reason;
-  o.entry = std::move(entry);
-  return o;
-}
-
 // The messages are Windows-1252; read back as UTF-8 here, they compare with readable text.
 TEST(ZipOutcome, TheUserIsToldWhichArchiveFailedAndWhy) {
   const std::string archive = "D:\\portugal\\mf\\640\\zeq640_1.in@";
-  Outcome disk = outcome(FailureKind::disk_full, Reason::not_enough_space);
+  Outcome disk = failed(FailureKind::disk_full, Reason::not_enough_space);
   disk.needed_bytes = 150 * 1024 * 1024 + 1;
   disk.free_bytes = 20 * 1024 * 1024 - 1;
-  Outcome small_disk = outcome(FailureKind::disk_full, Reason::not_enough_space);
+  Outcome small_disk = failed(FailureKind::disk_full, Reason::not_enough_space);
   small_disk.needed_bytes = 5000;
   small_disk.free_bytes = 1000;
   const std::pair<Outcome, std::string> cases[] = {
-      {outcome(FailureKind::archive_missing, Reason::not_found),
+      {failed(FailureKind::archive_missing, Reason::not_found),
        "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi encontrado."},
-      {outcome(FailureKind::archive_missing, Reason::cannot_open),
+      {failed(FailureKind::archive_missing, Reason::cannot_open),
        "Não foi possível abrir o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
-      {outcome(FailureKind::archive_damaged, Reason::crc_mismatch, "Dados/Clientes.dat"),
+      {failed(FailureKind::archive_damaged, Reason::crc_mismatch, "Dados/Clientes.dat"),
        "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» está danificado: o conteúdo de «Dados\\Clientes.dat» "
        "não confere com o código de verificação (CRC)."},
-      {outcome(FailureKind::archive_damaged, Reason::no_end_record),
+      {failed(FailureKind::archive_damaged, Reason::no_end_record),
        "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» está danificado: falta o índice do fim do arquivo "
        "(está incompleto ou não é um arquivo zip)."},
-      {outcome(FailureKind::entry_refused, Reason::parent_folder, "../evil.txt"),
+      {failed(FailureKind::entry_refused, Reason::parent_folder, "../evil.txt"),
        "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «..\\evil.txt» sairia da pasta de destino."},
-      {outcome(FailureKind::entry_refused, Reason::encrypted, "Instalação/chave.dat"),
+      {failed(FailureKind::entry_refused, Reason::encrypted, "Instalação/chave.dat"),
        "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «Instalação\\chave.dat» está cifrada."},
       {disk,
        "Espaço insuficiente no disco para extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: "
@@ -46,36 +38,36 @@ TEST(ZipOutcome, TheUserIsToldWhichArchiveFailedAndWhy) {
       {small_disk,
        "Espaço insuficiente no disco para extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: "
        "são necessários 5 KB e há apenas 0 KB livres."},
-      {outcome(FailureKind::disk_full, Reason::no_space_left, "a.txt"),
+      {failed(FailureKind::disk_full, Reason::no_space_left, "a.txt"),
        "Espaço insuficiente no disco: o disco encheu ao extrair «a.txt» do arquivo "
        "«D:\\portugal\\mf\\640\\zeq640_1.in@»."},
-      {outcome(FailureKind::file_in_use, Reason::in_use, "ZEQ.EXE"),
+      {failed(FailureKind::file_in_use, Reason::in_use, "ZEQ.EXE"),
        "O ficheiro «ZEQ.EXE» está a ser usado por outro programa e não pôde ser substituído. "
        "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído por completo."},
-      {outcome(FailureKind::write_failed, Reason::cannot_write, "a.txt"),
+      {failed(FailureKind::write_failed, Reason::cannot_write, "a.txt"),
        "Não foi possível escrever o ficheiro «a.txt» ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
-      {outcome(FailureKind::write_failed, Reason::cannot_create_folder, "C:\\Zeq"),
+      {failed(FailureKind::write_failed, Reason::cannot_create_folder, "C:\\Zeq"),
        "Não foi possível criar a pasta «C:\\Zeq» ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
-      {outcome(FailureKind::write_failed, Reason::cannot_replace, "a.txt"),
+      {failed(FailureKind::write_failed, Reason::cannot_replace, "a.txt"),
        "Não foi possível substituir o ficheiro «a.txt» ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
-      {outcome(FailureKind::target_refused, Reason::link_on_the_way, "C:/usr/zeq/lib"),
+      {failed(FailureKind::target_refused, Reason::link_on_the_way, "C:/usr/zeq/lib"),
        "A pasta «C:\\usr\\zeq\\lib» é uma ligação para outro local (ligação simbólica ou junção): o arquivo "
        "«D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído, para que nada seja escrito fora da pasta de destino."},
-      {outcome(FailureKind::target_refused, Reason::file_where_folder_goes, "C:\\usr\\zeq\\docs"),
+      {failed(FailureKind::target_refused, Reason::file_where_folder_goes, "C:\\usr\\zeq\\docs"),
        "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído: tem uma pasta «C:\\usr\\zeq\\docs» "
        "onde já existe um ficheiro com esse nome."},
-      {outcome(FailureKind::target_refused, Reason::folder_where_file_goes, "C:\\usr\\zeq\\rodez.cfg"),
+      {failed(FailureKind::target_refused, Reason::folder_where_file_goes, "C:\\usr\\zeq\\rodez.cfg"),
        "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído: tem um ficheiro «C:\\usr\\zeq\\rodez.cfg» "
        "onde já existe uma pasta com esse nome."},
-      {outcome(FailureKind::entry_refused, Reason::short_name_alias, "CONFIG~1.INI"),
+      {failed(FailureKind::entry_refused, Reason::short_name_alias, "CONFIG~1.INI"),
        "Entrada recusada no arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»: «CONFIG~1.INI» tem a forma de um nome "
        "curto do Windows (como CONFIG~1.INI), que pode designar outro ficheiro."},
-      {outcome(FailureKind::extraction_failed, Reason::out_of_memory),
+      {failed(FailureKind::extraction_failed, Reason::out_of_memory),
        "Não há memória suficiente para extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
-      {outcome(FailureKind::archive_too_large, Reason::index_too_large),
+      {failed(FailureKind::archive_too_large, Reason::index_too_large),
        "O arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@» não foi extraído: o índice das entradas é demasiado "
        "grande (entradas a mais ou nomes demasiado compridos)."},
-      {outcome(FailureKind::extraction_failed, Reason::internal_error),
+      {failed(FailureKind::extraction_failed, Reason::internal_error),
        "Ocorreu um erro inesperado ao extrair o arquivo «D:\\portugal\\mf\\640\\zeq640_1.in@»."},
       {Outcome{}, ""},
   };
@@ -98,7 +90,7 @@ TEST(ZipOutcome, ALongNameIsCutToItsBeginningAndEnd) {
   // Characters, not bytes: "ç" is not split.
   std::string cut_utf8 = readable_name(std::string(300, 'x') + "\xC3\xA7");
   EXPECT_TRUE(cut_utf8.ends_with(std::string(49, 'x') + "\xC3\xA7"));
-  Outcome o = outcome(FailureKind::entry_refused, Reason::name_too_long, long_name);
+  Outcome o = failed(FailureKind::entry_refused, Reason::name_too_long, long_name);
   EXPECT_LT(failure_message(o, "D:\\a.zip").size(), 300u);
 }
 

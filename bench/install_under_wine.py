@@ -26,7 +26,6 @@ Screenshots, logs and results.json go to --out (default build/bench-wine/). Not 
 scripts/test: it takes a few minutes.
 """
 
-import argparse
 import json
 import os
 import shutil
@@ -37,25 +36,16 @@ import threading
 import time
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-TOP = HERE.parent
-sys.path.insert(0, str(HERE))
-sys.path.insert(0, str(TOP / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-MB = 1000 * 1000
+from wine_bench import MB, TOP, parse_arguments  # noqa: E402
 
 
-def parse_arguments():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--total-mb", type=float, default=200, help="MB of the eight component archives together")
-    parser.add_argument("--runs", type=int, default=1, help="installations per thread setting")
+def zequnzip_option(parser):
     parser.add_argument("--zequnzip", help="this zequnzip instead of a Release build of the tree")
-    parser.add_argument("--out", default=str(TOP / "build" / "bench-wine"))
-    return parser.parse_args()
 
 
-ARGS = parse_arguments()
-os.environ.setdefault("ZEQ_E2E_OUT", str(Path(ARGS.out).resolve()))
+ARGS = parse_arguments(__doc__, 1, "installations per thread setting", "bench-wine", zequnzip_option)
 
 import enlarge_sample_cd  # noqa: E402
 from zeq_roads import (CLOSING_TITLE, TYPICAL_FOLDER, Road, answer_closing_message, check_closing_box,  # noqa: E402

@@ -18,9 +18,7 @@ Needs the Windows build of this tree (scripts/build), mingw-w64 for the referenc
 Xvfb and xdotool. Logs and results.json go to --out (default build/bench-update/).
 """
 
-import argparse
 import json
-import os
 import shutil
 import statistics
 import subprocess
@@ -28,26 +26,17 @@ import sys
 import time
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-TOP = HERE.parent
-sys.path.insert(0, str(HERE))
-sys.path.insert(0, str(TOP / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-MB = 1000 * 1000
+from wine_bench import MB, TOP, parse_arguments  # noqa: E402
 
 
-def parse_arguments():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--total-mb", type=float, default=200, help="MB of the eight component archives together")
-    parser.add_argument("--runs", type=int, default=3, help="updates per build")
+def reference_options(parser):
     parser.add_argument("--reference", default="main", help="the commit whose setup.exe is the reference")
     parser.add_argument("--before", help="this setup.exe as the reference instead of a build of --reference")
-    parser.add_argument("--out", default=str(TOP / "build" / "bench-update"))
-    return parser.parse_args()
 
 
-ARGS = parse_arguments()
-os.environ.setdefault("ZEQ_E2E_OUT", str(Path(ARGS.out).resolve()))
+ARGS = parse_arguments(__doc__, 3, "updates per build", "bench-update", reference_options)
 
 import enlarge_sample_cd  # noqa: E402
 from zeq_roads import (CLOSING_TITLE, TYPICAL_FOLDER, Road, answer_closing_message, check_closing_box,  # noqa: E402

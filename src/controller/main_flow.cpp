@@ -15,7 +15,7 @@ namespace {
 
 void start_toolkit(Run& run) {
   run.ui.name_block.set_name("ZEQ     ");
-  run.call_toolkit(toolkit_op::toolkit_start, run.ui.name_block.bytes());
+  run.toolkit.toolkit_start(run.ui.name_block);
 }
 
 // Lets the user update an earlier installation or choose a new one. Returns false when the user
@@ -34,7 +34,7 @@ void install_or_choose(Run& run) {
     run.choices.component.assign(row_is_point_of_sale(main_window.field_data_text()) ? "pos" : "apl");
     run_install_procedure(run);
   } else {
-    run_setup_wizard(run);
+    run_setup_wizard(run, [&run] { run_install_procedure(run); });
   }
 }
 

@@ -10,26 +10,26 @@ namespace zeq {
 
 namespace {
 
-void extract(Run& run, std::initializer_list<Piece> archive_path) {
+void extract(EngineContext& run, std::initializer_list<Piece> archive_path) {
   assemble_into(run.unzip_request.archive_path_chars(), archive_path);
   extract_archive(run);
 }
 
 // The archive's name behind the version source folder. The folder itself is left alone by the
 // renaming below: a CD root or folder holding "\pos0", "1@" or "2@" must still be found.
-std::span<char> archive_name(Run& run) {
+std::span<char> archive_name(EngineContext& run) {
   std::size_t folder_length = run.version_source_folder.until_nul().size();
   return run.unzip_request.archive_path_chars().subspan(folder_length);
 }
 
-void rename_archive(Run& run, std::initializer_list<std::pair<std::string_view, std::string_view>> renames) {
+void rename_archive(EngineContext& run, std::initializer_list<std::pair<std::string_view, std::string_view>> renames) {
   for (const auto& [from, to] : renames) replace_all_same_length(archive_name(run), from, to);
   extract_archive(run);
 }
 
 }  // namespace
 
-void extract_archive(Run& run) {
+void extract_archive(EngineContext& run) {
   UnzipRequest& request = run.unzip_request;
   request.set_action("UNZ");
   request.set_mode('2');
@@ -42,7 +42,7 @@ void extract_archive(Run& run) {
   }
 }
 
-void extract_runtime_archives(Run& run) {
+void extract_runtime_archives(EngineContext& run) {
   run.unzip_request.set_target_folder("c:\\");
   const Piece cd_root = nul_terminated(run.startup.cd_root);
   const Piece runtime = literal(run.choices.runtime.view());
@@ -52,7 +52,7 @@ void extract_runtime_archives(Run& run) {
   extract(run, {cd_root, literal("runtimes\\zeqexe"), runtime, literal(".co@")});
 }
 
-void extract_component_archives(Run& run) {
+void extract_component_archives(EngineContext& run) {
   const InstallChoices& c = run.choices;
   const Piece folder = nul_terminated(run.version_source_folder);
   const Piece version = blank_padded(c.version);

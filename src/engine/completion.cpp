@@ -35,7 +35,7 @@ void assemble_path(FixedText<80>& buffer, std::initializer_list<Piece> folder,
   for (const Piece& piece : name) used = append_piece(buffer.bytes(), used, piece);
 }
 
-void put_support_files(Run& run) {
+void put_support_files(EngineContext& run) {
   PrimitiveBuffers& b = run.buffers;
   const Piece runtime = literal(run.choices.runtime.view());
   const std::initializer_list<Piece> runtime_folder = {literal("c:\\zeqexe"), runtime};
@@ -64,13 +64,13 @@ void put_support_files(Run& run) {
 }
 
 // A file of the edition, from the version source folder into the install folder.
-void copy_document(Run& run, std::initializer_list<Piece> name) {
+void copy_document(EngineContext& run, std::initializer_list<Piece> name) {
   assemble_path(run.buffers.copy_source, {nul_terminated(run.version_source_folder)}, name);
   assemble_path(run.buffers.copy_target, {nul_terminated(run.install_folder)}, name);
   copy_kept(run);
 }
 
-void copy_documents(Run& run) {
+void copy_documents(EngineContext& run) {
   const InstallChoices& c = run.choices;
   const Piece version = blank_padded(c.version);
   const Piece digit = blank_padded(c.country_digit);  // a blank digit adds nothing
@@ -83,7 +83,7 @@ void copy_documents(Run& run) {
   copy_document(run, {literal("\\emp0"), version, digit, literal(".doc")});
 }
 
-[[noreturn]] void show_what_to_run(Run& run, bool point_of_sale) {
+[[noreturn]] void show_what_to_run(EngineContext& run, bool point_of_sale) {
   std::array<char, MessageBlock::text_width> text{};
   std::size_t used = 0;
   used = append_piece(text, used, literal(point_of_sale ? point_of_sale_lead_in.view() : application_lead_in.view()));
@@ -93,7 +93,7 @@ void copy_documents(Run& run) {
   run.end_run();
 }
 
-[[noreturn]] void run_configuration_batch(Run& run, bool point_of_sale) {
+[[noreturn]] void run_configuration_batch(EngineContext& run, bool point_of_sale) {
   PrimitiveBuffers& b = run.buffers;
   run.primitives.set_drive();
   // All 80 characters of the folder, its NUL bytes included: the name ends at the first of them.
@@ -107,7 +107,7 @@ void copy_documents(Run& run) {
 
 }  // namespace
 
-void complete_installation(Run& run) {
+void complete_installation(EngineContext& run) {
   put_support_files(run);
   if (run.choices.component.view() == "run") {
     complete_kept(run);

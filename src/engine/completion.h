@@ -3,11 +3,11 @@
 // closing message or the suite's configuration batch.
 #pragma once
 
-#include "controller/run.h"
+#include "engine/engine_context.h"
 
 namespace zeq {
 
 // Returns for the runtime alone; otherwise the run ends inside.
-void complete_installation(Run& run);
+void complete_installation(EngineContext& run);
 
 }  // namespace zeq

@@ -30,12 +30,12 @@ std::string_view program_file(const InstallChoices& choices) {
   return point_of_sale ? "ZEQPOS.EXE" : "ZEQ.EXE";
 }
 
-void create_runtime_folder(Run& run) {
+void create_runtime_folder(EngineContext& run) {
   run.buffers.work_path.assign(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf");
   create_folder_kept(run);
 }
 
-void build_version_source_folder(Run& run) {
+void build_version_source_folder(EngineContext& run) {
   const InstallChoices& c = run.choices;
   assemble(run.version_source_folder, {nul_terminated(run.startup.cd_root), blank_padded(c.country_folder),
                                        literal("\\"), blank_padded(c.runtime), literal("\\"),
@@ -45,13 +45,13 @@ void build_version_source_folder(Run& run) {
 
 // The dialog starts in the folder of the installation in hand; for a new one in "c:\usr\zeq",
 // unless the installer was started away from the CD, where it starts in that folder.
-std::string_view initial_folder(const Run& run) {
+std::string_view initial_folder(const EngineContext& run) {
   if (!run.destination_folder.is_blank()) return run.destination_folder.view();
   if (run.startup.cd_root == run.startup.start_cd_root) return "c:\\usr\\zeq";
   return run.startup.start_folder.view();
 }
 
-void ask_for_folder(Run& run) {
+void ask_for_folder(EngineContext& run) {
   FolderDialogRequest& request = run.folder_request;
   request.set_action("I-O");
   request.set_title(folder_dialog_title);
@@ -64,7 +64,7 @@ void ask_for_folder(Run& run) {
 // Whether the chosen folder names something below its drive or server: the text after the first
 // separator ("\", or "\\" for a network name), up to the next one, is not blank. The two pieces
 // are kept in the copy buffers.
-bool names_a_folder(Run& run) {
+bool names_a_folder(EngineContext& run) {
   const std::string_view folder = run.folder_request.folder();
   const std::string_view separator = folder[1] == '\\' ? "\\\\" : "\\";
   const std::size_t at = std::min(folder.find(separator), folder.size());
@@ -77,7 +77,7 @@ bool names_a_folder(Run& run) {
 enum class FolderAnswer { accepted, given_up };
 
 // Asks until a folder is accepted or the user gives up.
-FolderAnswer choose_folder(Run& run) {
+FolderAnswer choose_folder(EngineContext& run) {
   for (;;) {
     ask_for_folder(run);
     if (run.folder_request.action() == "CAN") {
@@ -95,7 +95,7 @@ FolderAnswer choose_folder(Run& run) {
 
 }  // namespace
 
-void run_install_procedure(Run& run) {
+void run_install_procedure(EngineContext& run) {
   if (!run.units.begin(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf")) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
   create_runtime_folder(run);
   install_system_controls(run);

@@ -2,12 +2,12 @@
 // folder, the registry entry, the component archives and the completion.
 #pragma once
 
-#include "controller/run.h"
+#include "engine/engine_context.h"
 
 namespace zeq {
 
 // Returns only when the user cancelled in the folder dialog, gave up after the missing-folder
 // question, or the runtime alone was installed; otherwise the run ends inside.
-void run_install_procedure(Run& run);
+void run_install_procedure(EngineContext& run);
 
 }  // namespace zeq

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "controller/operating_system.h"
 #include "engine/file_keeper.h"
+#include "primitives/operating_system.h"
 
 namespace zeq {
 

@@ -34,7 +34,7 @@ std::string sentence(std::string_view lead, std::string_view name) {
 
 }  // namespace
 
-void copy_kept(Run& run) {
+void copy_kept(EngineContext& run) {
   const std::string source(buffer_name(run.buffers.copy_source.bytes()));
   const std::string target(buffer_name(run.buffers.copy_target.bytes()));
   if (!run.os.exists(source)) {
@@ -45,7 +45,7 @@ void copy_kept(Run& run) {
   if (run.primitives.copy_file() == CopyResult::failed) fail_installation(run, sentence(cannot_copy.view(), target));
 }
 
-void create_folder_kept(Run& run) {
+void create_folder_kept(EngineContext& run) {
   const std::string folder(buffer_name(run.buffers.work_path.bytes()));
   if (!run.units.before_creating_folder(folder)) {
     fail_installation(run, sentence(cannot_note.view(), journal_name));
@@ -53,11 +53,11 @@ void create_folder_kept(Run& run) {
   run.primitives.create_folder();
 }
 
-void complete_kept(Run& run) {
+void complete_kept(EngineContext& run) {
   if (!run.units.complete()) fail_installation(run, sentence(cannot_note.view(), journal_name));
 }
 
-void fail_installation(Run& run, std::string_view what) {
+void fail_installation(EngineContext& run, std::string_view what) {
   const std::string text = std::string(what) + " " + std::string(run.units.failure_note());
   run.units.undo();
   show_installation_error(run, text);
@@ -65,7 +65,7 @@ void fail_installation(Run& run, std::string_view what) {
   run.end_run();
 }
 
-void recover_interrupted_installation(Run& run) {
+void recover_interrupted_installation(EngineContext& run) {
   switch (recover_from_journal(run.os)) {
     case Recovery::none:
       return;

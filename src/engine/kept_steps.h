@@ -4,22 +4,22 @@
 
 #include <string_view>
 
-#include "controller/run.h"
+#include "engine/engine_context.h"
 
 namespace zeq {
 
 // Copies copy_source to copy_target as the copy primitive does; an existing target is kept aside
 // first, a new one noted. A source that is not there is skipped as always; a copy that cannot be
 // made ends the installation.
-void copy_kept(Run& run);
+void copy_kept(EngineContext& run);
 // Creates the folder in work_path, noted when it is new.
-void create_folder_kept(Run& run);
+void create_folder_kept(EngineContext& run);
 // Completes the installation (see InstallUnits::complete); one whose completion cannot be noted
 // is undone and reported like any failure.
-void complete_kept(Run& run);
+void complete_kept(EngineContext& run);
 // Undoes the installation, says so with `what` went wrong, closes every window and ends the run.
-[[noreturn]] void fail_installation(Run& run, std::string_view what);
+[[noreturn]] void fail_installation(EngineContext& run, std::string_view what);
 // At start-up, before the first window: puts back what a run cut off left, and says so.
-void recover_interrupted_installation(Run& run);
+void recover_interrupted_installation(EngineContext& run);
 
 }  // namespace zeq

@@ -20,18 +20,18 @@ constexpr SystemFolderNames system32_names = {"\\system32\\comdlg32.ocx", "\\sys
 constexpr SystemFolderNames system_names = {"\\system\\comdlg32.ocx", "\\system\\mvzipunz.ocx",
                                             "\\system\\regsvr32.exe /s "};
 
-const SystemFolderNames& system_folder_names(const Run& run) {
+const SystemFolderNames& system_folder_names(const EngineContext& run) {
   return run.startup.uses_system32 == 'S' ? system32_names : system_names;
 }
 
 // The Windows folder as a piece: up to its first blank.
-Piece windows_folder(const Run& run) { return blank_padded(run.startup.windows_folder); }
+Piece windows_folder(const EngineContext& run) { return blank_padded(run.startup.windows_folder); }
 // The drive of the Windows folder: its first three characters as they stand, such as C:\.
-Piece windows_drive(const Run& run) { return literal(run.startup.windows_folder.view().substr(0, 3)); }
+Piece windows_drive(const EngineContext& run) { return literal(run.startup.windows_folder.view().substr(0, 3)); }
 // The runtime code as stored, both characters.
-Piece runtime_code(const Run& run) { return literal(run.choices.runtime.view()); }
+Piece runtime_code(const EngineContext& run) { return literal(run.choices.runtime.view()); }
 
-bool in_system_folder(Run& run, std::string_view control) {
+bool in_system_folder(EngineContext& run, std::string_view control) {
   PrimitiveBuffers& b = run.buffers;
   b.clear_file_details();
   assemble(b.work_path, {windows_folder(run), literal(control)});
@@ -39,24 +39,24 @@ bool in_system_folder(Run& run, std::string_view control) {
   return b.file_found();
 }
 
-void copy_from_cd(Run& run, std::string_view cd_file) {
+void copy_from_cd(EngineContext& run, std::string_view cd_file) {
   assemble(run.buffers.copy_source, {nul_terminated(run.startup.cd_root), literal(cd_file)});
   run.primitives.copy_file();
 }
 
 // A copy of the installation's own, undone with it. The controls of the system folder are not:
 // they are shared and registered for every program, and stay once placed.
-void copy_from_cd_kept(Run& run, std::string_view cd_file) {
+void copy_from_cd_kept(EngineContext& run, std::string_view cd_file) {
   assemble(run.buffers.copy_source, {nul_terminated(run.startup.cd_root), literal(cd_file)});
   copy_kept(run);
 }
 
-void copy_into_system_folder(Run& run, std::string_view cd_file, std::string_view control) {
+void copy_into_system_folder(EngineContext& run, std::string_view cd_file, std::string_view control) {
   assemble(run.buffers.copy_target, {windows_folder(run), literal(control)});
   copy_from_cd(run, cd_file);
 }
 
-void register_in_system_folder(Run& run, std::string_view control) {
+void register_in_system_folder(EngineContext& run, std::string_view control) {
   assemble(run.buffers.work_path, {windows_folder(run), literal(system_folder_names(run).regsvr32),
                                    windows_folder(run), literal(control)});
   run.primitives.run_command_line(CommandWindow::hidden);
@@ -64,7 +64,7 @@ void register_in_system_folder(Run& run, std::string_view control) {
 
 // The copy goes to the ZEQEXE folder, the drive of Windows followed by "ZEQEXE" and the runtime;
 // its registration names the copy up to its first blank.
-void copy_and_register_in_zeqexe_folder(Run& run, std::string_view cd_file, std::string_view name) {
+void copy_and_register_in_zeqexe_folder(EngineContext& run, std::string_view cd_file, std::string_view name) {
   PrimitiveBuffers& b = run.buffers;
   assemble(b.copy_target, {windows_drive(run), literal("ZEQEXE"), runtime_code(run), literal(name)});
   copy_from_cd_kept(run, cd_file);
@@ -75,7 +75,7 @@ void copy_and_register_in_zeqexe_folder(Run& run, std::string_view cd_file, std:
 
 }  // namespace
 
-void install_system_controls(Run& run) {
+void install_system_controls(EngineContext& run) {
   const SystemFolderNames& names = system_folder_names(run);
 
   if (!in_system_folder(run, names.comdlg32)) {
@@ -93,7 +93,7 @@ void install_system_controls(Run& run) {
   copy_from_cd_kept(run, "autorun\\bin\\msvbvm50.dll");
 }
 
-void install_zeqexe_controls(Run& run) {
+void install_zeqexe_controls(EngineContext& run) {
   // Only the runtime folder on drive c: is created beforehand; with Windows on another drive the
   // ZEQEXE folder would not exist and both copies would fail.
   assemble(run.buffers.work_path, {windows_drive(run), literal("ZEQEXE"), runtime_code(run)});

@@ -3,14 +3,14 @@
 // runtime folder. No outcome of a copy or a registration is examined.
 #pragma once
 
-#include "controller/run.h"
+#include "engine/engine_context.h"
 
 namespace zeq {
 
 // Copies each control into the system folder only when it is not there yet, registers both, and
 // copies "msvbvm50.dll" into the runtime folder every time.
-void install_system_controls(Run& run);
+void install_system_controls(EngineContext& run);
 // Creates the ZEQEXE folder, copies both controls into it and registers those copies, every time.
-void install_zeqexe_controls(Run& run);
+void install_zeqexe_controls(EngineContext& run);
 
 }  // namespace zeq

@@ -6,7 +6,7 @@ namespace {
 
 constexpr std::size_t suffix_index = 9;
 
-bool succeeded(const Run& run) { return run.registry.status == status_ok; }
+bool succeeded(const RegistryContext& run) { return run.registry.status == status_ok; }
 
 void close_registry_file(std::unique_ptr<RecordFile>& file) {
   if (!file) return;
@@ -15,7 +15,7 @@ void close_registry_file(std::unique_ptr<RecordFile>& file) {
 }
 
 // Reads on from where the file stands to the first usable entry.
-bool read_to_usable_entry(Run& run, RecordFile& file, RegistryRecord& record) {
+bool read_to_usable_entry(RegistryContext& run, RecordFile& file, RegistryRecord& record) {
   while (read_registry_record(run, file, record)) {
     if (record.is_usable()) return true;
   }
@@ -24,7 +24,7 @@ bool read_to_usable_entry(Run& run, RecordFile& file, RegistryRecord& record) {
 
 // A folder installed with one runtime is listed under that runtime only: its entries in the
 // other runtime's file become blank records, whatever their pos mark.
-void clear_other_runtime_entries(Run& run) {
+void clear_other_runtime_entries(RegistryContext& run) {
   set_registry_suffix(run.registry, registry_suffix(run.registry) == "rm" ? "mf" : "rm");
   std::unique_ptr<RecordFile> file = open_registry_file(run, OpenMode::input_output);
   if (!file) return;  // nothing to clear
@@ -48,19 +48,19 @@ void set_registry_suffix(RegistryItems& registry, std::string_view suffix) {
   write_padded(registry.file_name.bytes().subspan(suffix_index, 2), suffix);
 }
 
-std::unique_ptr<RecordFile> open_registry_file(Run& run, OpenMode mode) {
+std::unique_ptr<RecordFile> open_registry_file(RegistryContext& run, OpenMode mode) {
   std::unique_ptr<RecordFile> file =
       run.record_files.open(run.registry.file_name.view(), mode, run.registry.status);
   if (!succeeded(run)) file.reset();
   return file;
 }
 
-bool read_registry_record(Run& run, RecordFile& file, RegistryRecord& record) {
+bool read_registry_record(RegistryContext& run, RecordFile& file, RegistryRecord& record) {
   run.registry.status = file.read(record.bytes());
   return succeeded(run);
 }
 
-void find_previous_installation(Run& run) {
+void find_previous_installation(RegistryContext& run) {
   run.destination_folder.clear();
   RegistryRecord record;
   std::unique_ptr<RecordFile> file = open_registry_file(run, OpenMode::input);
@@ -80,7 +80,7 @@ void find_previous_installation(Run& run) {
   }
 }
 
-void register_installation(Run& run) {
+void register_installation(RegistryContext& run) {
   set_registry_suffix(run.registry, run.choices.runtime.view());
   std::string_view pos_mark = run.choices.component.view() == "pos" ? "pos" : "   ";
 

@@ -7,25 +7,25 @@
 #include <memory>
 #include <string_view>
 
-#include "controller/run.h"
+#include "registry/registry_context.h"
 #include "registry/registry_record.h"
 
 namespace zeq {
 
 // Leaves in destination_folder the folder of the first usable entry of the "mf" file, then of the
 // "rm" file, or blanks. The suffix stays at the file the entry came from ("rm" when none).
-void find_previous_installation(Run& run);
+void find_previous_installation(RegistryContext& run);
 // Records the installation in destination_folder in the file of the chosen runtime and blanks
 // that folder's entries in the other runtime's file.
-void register_installation(Run& run);
+void register_installation(RegistryContext& run);
 
 // The runtime suffix of the file name, positions 10 and 11.
 std::string_view registry_suffix(const RegistryItems& registry);
 void set_registry_suffix(RegistryItems& registry, std::string_view suffix);
 
 // Opens the file named by the current suffix; the status tells how it went (nothing on failure).
-std::unique_ptr<RecordFile> open_registry_file(Run& run, OpenMode mode);
+std::unique_ptr<RecordFile> open_registry_file(RegistryContext& run, OpenMode mode);
 // True when a whole record was read; the end of the file counts as a failed read.
-bool read_registry_record(Run& run, RecordFile& file, RegistryRecord& record);
+bool read_registry_record(RegistryContext& run, RecordFile& file, RegistryRecord& record);
 
 }  // namespace zeq

@@ -22,12 +22,10 @@ void RegistryRecord::set_entry_version(const FixedText<3>& version, const FixedT
 }
 
 void RegistryRecord::set_entry_folder(const FixedText<80>& folder) {
-  std::copy_n(folder.view().begin(), folder_width, bytes_.begin() + folder_offset);
+  set_text(folder_offset, folder_width, folder.view());
 }
 
-void RegistryRecord::set_pos_mark(std::string_view mark) {
-  write_padded(std::span<char>(bytes_).subspan(pos_mark_offset, pos_mark_width), mark);
-}
+void RegistryRecord::set_pos_mark(std::string_view mark) { set_text(pos_mark_offset, pos_mark_width, mark); }
 
 void RegistryRecord::set_line_end() {
   bytes_[line_end_offset] = '\r';
@@ -35,7 +33,7 @@ void RegistryRecord::set_line_end() {
 }
 
 void RegistryRecord::blank() {
-  std::fill(bytes_.begin(), bytes_.begin() + line_end_offset, ' ');
+  fill(0, line_end_offset, ' ');
   set_line_end();
 }
 

@@ -10,12 +10,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/fixed_layout.h"
 #include "core/fixed_text.h"
 #include "registry/record_file.h"
 
 namespace zeq {
 
-class RegistryRecord {
+class RegistryRecord : public FixedLayout<char, 80> {
  public:
   static constexpr std::size_t version_offset = 0;
   static constexpr std::size_t version_width = 6;
@@ -31,13 +32,14 @@ class RegistryRecord {
   // A blanked record: 78 blanks, CR LF.
   RegistryRecord();
 
+  // The record as a record file reads and writes it.
   Record& bytes() { return bytes_; }
   const Record& bytes() const { return bytes_; }
 
-  std::string_view entry_version() const { return field(version_offset, version_width); }
-  std::string_view entry_folder() const { return field(folder_offset, folder_width); }
-  std::string_view pos_mark() const { return field(pos_mark_offset, pos_mark_width); }
-  std::string_view line_end() const { return field(line_end_offset, 2); }
+  std::string_view entry_version() const { return text(version_offset, version_width); }
+  std::string_view entry_folder() const { return text(folder_offset, folder_width); }
+  std::string_view pos_mark() const { return text(pos_mark_offset, pos_mark_width); }
+  std::string_view line_end() const { return text(line_end_offset, 2); }
 
   // Version "640" with country digit "0" gives 06.400; every character is taken as it is.
   void set_entry_version(const FixedText<3>& version, const FixedText<1>& country_digit);
@@ -52,12 +54,7 @@ class RegistryRecord {
   // The entry's 69 characters equal the folder's first 69, and the folder ends there: a folder
   // longer than 69 characters never matches.
   bool matches_folder(const FixedText<80>& folder) const;
-
- private:
-  std::string_view field(std::size_t offset, std::size_t width) const {
-    return {bytes_.data() + offset, width};
-  }
-  Record bytes_;
 };
+static_assert(sizeof(RegistryRecord) == sizeof(Record));
 
 }  // namespace zeq

@@ -49,7 +49,7 @@ FixedText<row_width> row_of(const RegistryRecord& entry, std::string_view suffix
   return row;
 }
 
-void load_list(Run& run) {
+void load_list(RegistryContext& run) {
   VersionsListItems& list = run.versions;
   list.version_list.clear();
   run.destination_folder.clear();
@@ -125,16 +125,16 @@ void replace_list_value(FieldBlock& field, std::string_view value) {
       static_cast<std::int16_t>(field.capacity() + static_cast<int>(new_length) - static_cast<int>(old_length)));
 }
 
-void get_field(Run& run, std::size_t place, std::int16_t capacity) {
+void get_field(RegistryContext& run, std::size_t place, std::int16_t capacity) {
   run.ui.field_block.prepare_get(run.ui.conversation(Panel::installed_versions).field_id_at(place), capacity);
-  run.call_toolkit(toolkit_op::get_field, run.ui.field_block.bytes());
+  run.toolkit.get_field(run.ui.field_block);
 }
 
-void set_field(Run& run) { run.call_toolkit(toolkit_op::set_field, run.ui.field_block.bytes()); }
+void set_field(RegistryContext& run) { run.toolkit.set_field(run.ui.field_block); }
 
 // Row 1 is the row with the highest version, selected at first; it is also listed at its own
 // place.
-void fill_list_field(Run& run) {
+void fill_list_field(RegistryContext& run) {
   VersionsListItems& list = run.versions;
   std::copy(list.current_row.view().begin(), list.current_row.view().end(), list.version_list.bytes().begin());
   write_padded(run.ui.conversation(Panel::installed_versions).field_data(), list.current_row.view());
@@ -144,14 +144,14 @@ void fill_list_field(Run& run) {
   set_field(run);
 }
 
-void show_picture(Run& run, std::size_t place, const FixedText<12>& bitmap, std::string_view size_tag) {
+void show_picture(RegistryContext& run, std::size_t place, const FixedText<12>& bitmap, std::string_view size_tag) {
   get_field(run, place, FieldBlock::panel_capacity);
   run.ui.field_block.change_bitmap(bitmap.view(), size_tag);
   set_field(run);
 }
 
 // An update installs the runtime, country and version of the row again.
-void apply_row_in_hand(Run& run) {
+void apply_row_in_hand(RegistryContext& run) {
   const FixedText<row_width>& row = run.versions.current_row;
   InstallChoices& choices = run.choices;
   if (row[row_language] == 'R' && row[row_language + 1] == 'm') {
@@ -203,7 +203,7 @@ bool leaves_list(std::int16_t key_code) {
 // one text may hold different folders (two shops whose folders agree in their first 40
 // characters): which of them was chosen cannot be told, and no shop's folder is taken for the
 // other's, so the folder is then the 40 characters the rows show.
-void take_selected_folder(Run& run) {
+void take_selected_folder(RegistryContext& run) {
   const VersionsListItems& list = run.versions;
   std::string_view selected = run.ui.conversation(Panel::installed_versions).field_data_text();
   std::size_t rows = row_index(list.list_position);
@@ -225,7 +225,7 @@ void take_selected_folder(Run& run) {
 
 }  // namespace
 
-void show_versions_list(Run& run) {
+void show_versions_list(RegistryContext& run) {
   ConversationBlock& main_window = run.ui.conversation(Panel::installed_versions);
   load_list(run);
   fill_list_field(run);
@@ -235,7 +235,7 @@ void show_versions_list(Run& run) {
     // Enter, Esc and the like end a conversation and change nothing; a new selection ends it
     // with another row in the field data.
     for (;;) {
-      run.call_toolkit(toolkit_op::converse, main_window.bytes());
+      run.toolkit.converse(main_window);
       main_window.clear_small_item_first_byte();
       std::int16_t key_code = main_window.key_code();
       if (leaves_list(key_code)) {

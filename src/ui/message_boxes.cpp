@@ -28,7 +28,7 @@ constexpr auto recovery_title = "Instalação Interrompida"_w;
 
 // Fills the block the one way every box is filled and shows it. A fixed text is padded with
 // blanks; an assembled one keeps the zero bytes of the cleared block.
-char show(Run& run, const BoxValues& box, char text_pad) {
+char show(UiContext& run, const BoxValues& box, char text_pad) {
   MessageBlock& block = run.ui.message_block;
   block.clear();
   block.set_kind(box.kind);
@@ -37,24 +37,24 @@ char show(Run& run, const BoxValues& box, char text_pad) {
   block.set_default_code(box.default_code);
   block.set_text(MessageBlock::title_offset, MessageBlock::title_width, box.title, ' ');
   block.set_text(MessageBlock::text_offset, MessageBlock::text_width, box.text, text_pad);
-  run.call_toolkit(toolkit_op::message_box, block.bytes());
+  run.toolkit.message_box(block);
   return block.reply();
 }
 
 }  // namespace
 
-void show_cd_error(Run& run) {
+void show_cd_error(UiContext& run) {
   show(run, {1, 's', '\0', '\0', cd_error_title, cd_error_text}, ' ');
 }
 
-char ask(Run& run, Question question) {
+char ask(UiContext& run, Question question) {
   if (question == Question::cancel_installation) {
     return show(run, {1, 'q', 'n', 'y', cancel_title, cancel_text}, ' ');
   }
   return show(run, {1, 'q', 'y', 'y', repeat_title, repeat_text}, ' ');
 }
 
-void show_closing_message(Run& run, std::string_view text) {
+void show_closing_message(UiContext& run, std::string_view text) {
   show(run, {2, 'i', 'o', '\0', closing_title, text}, '\0');
 }
 
@@ -62,11 +62,11 @@ void show_closing_message(Run& run, std::string_view text) {
 
 namespace zeq {
 
-void show_installation_error(Run& run, std::string_view text) {
+void show_installation_error(UiContext& run, std::string_view text) {
   show(run, {1, 's', '\0', '\0', cd_error_title, text}, '\0');
 }
 
-void show_recovery_message(Run& run, std::string_view text) {
+void show_recovery_message(UiContext& run, std::string_view text) {
   show(run, {1, 'i', 'o', '\0', recovery_title, text}, '\0');
 }
 

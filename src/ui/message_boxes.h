@@ -4,22 +4,22 @@
 
 #include <string_view>
 
-#include "controller/run.h"
+#include "ui/ui_context.h"
 
 namespace zeq {
 
 enum class Question { cancel_installation, repeat_folder };
 
 // Shows the CD error; the reply is not read.
-void show_cd_error(Run& run);
+void show_cd_error(UiContext& run);
 // Asks a question and returns the reply code: 'y' for Yes, 'n' for No, anything else when the box
 // was closed without an answer.
-char ask(Run& run, Question question);
+char ask(UiContext& run, Question question);
 // The closing message: kind 2, information icon, OK button; the text is followed by zero bytes.
-void show_closing_message(Run& run, std::string_view text);
+void show_closing_message(UiContext& run, std::string_view text);
 // An installation that could not go on, with what became of the disk; the reply is not read.
-void show_installation_error(Run& run, std::string_view text);
+void show_installation_error(UiContext& run, std::string_view text);
 // What the start found of an installation cut off, and what it did about it.
-void show_recovery_message(Run& run, std::string_view text);
+void show_recovery_message(UiContext& run, std::string_view text);
 
 }  // namespace zeq

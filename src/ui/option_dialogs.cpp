@@ -17,11 +17,11 @@ namespace {
 struct IconTest {
   std::string_view icon;
   std::optional<std::int16_t> key;
-  void (*assign)(Run& run, ConversationBlock& block);
+  void (*assign)(UiContext& run, ConversationBlock& block);
 };
 
 // ICON-SAI counts as F3, whatever key the toolkit reported with it.
-void leave_by_f3(Run& run, ConversationBlock& block) {
+void leave_by_f3(UiContext& run, ConversationBlock& block) {
   block.set_key_code(key::f3);
   run.ui.last_key = key::f3;
 }
@@ -29,39 +29,39 @@ void leave_by_f3(Run& run, ConversationBlock& block) {
 constexpr IconTest leave_icon = {"ICON-SAI", std::nullopt, leave_by_f3};
 
 constexpr IconTest component_tests[] = {
-    {"ICON-POS", key::alt_p, [](Run& run, ConversationBlock&) { run.choices.component.assign("pos"); }},
-    {"ICON-APL", key::alt_a, [](Run& run, ConversationBlock&) { run.choices.component.assign("apl"); }},
-    {"ICON-RUN", key::alt_r, [](Run& run, ConversationBlock&) { run.choices.component.assign("run"); }},
+    {"ICON-POS", key::alt_p, [](UiContext& run, ConversationBlock&) { run.choices.component.assign("pos"); }},
+    {"ICON-APL", key::alt_a, [](UiContext& run, ConversationBlock&) { run.choices.component.assign("apl"); }},
+    {"ICON-RUN", key::alt_r, [](UiContext& run, ConversationBlock&) { run.choices.component.assign("run"); }},
     leave_icon,
 };
 
 constexpr IconTest runtime_tests[] = {
     leave_icon,
-    {"ICON-MF", key::alt_m, [](Run& run, ConversationBlock&) { run.choices.runtime.assign("mf"); }},
-    {"ICON-RM", key::alt_r, [](Run& run, ConversationBlock&) { run.choices.runtime.assign("rm"); }},
+    {"ICON-MF", key::alt_m, [](UiContext& run, ConversationBlock&) { run.choices.runtime.assign("mf"); }},
+    {"ICON-RM", key::alt_r, [](UiContext& run, ConversationBlock&) { run.choices.runtime.assign("rm"); }},
 };
 
-void choose_country(Run& run, std::string_view folder, std::string_view digit) {
+void choose_country(UiContext& run, std::string_view folder, std::string_view digit) {
   run.choices.country_folder.assign(folder);
   run.choices.country_digit.assign(digit);
 }
 
 constexpr IconTest country_tests[] = {
-    {"ICON-POR", key::alt_p, [](Run& run, ConversationBlock&) { choose_country(run, "portugal", "0"); }},
-    {"ICON-ANG", key::alt_a, [](Run& run, ConversationBlock&) { choose_country(run, "angola", "1"); }},
-    {"ICON-MOC", key::alt_m, [](Run& run, ConversationBlock&) { choose_country(run, "mocambiq", "2"); }},
-    {"ICON-GUI", key::alt_g, [](Run& run, ConversationBlock&) { choose_country(run, "guine", "3"); }},
+    {"ICON-POR", key::alt_p, [](UiContext& run, ConversationBlock&) { choose_country(run, "portugal", "0"); }},
+    {"ICON-ANG", key::alt_a, [](UiContext& run, ConversationBlock&) { choose_country(run, "angola", "1"); }},
+    {"ICON-MOC", key::alt_m, [](UiContext& run, ConversationBlock&) { choose_country(run, "mocambiq", "2"); }},
+    {"ICON-GUI", key::alt_g, [](UiContext& run, ConversationBlock&) { choose_country(run, "guine", "3"); }},
     leave_icon,
 };
 
-void choose_language(Run& run, std::string_view runtime, std::string_view archive_type) {
+void choose_language(UiContext& run, std::string_view runtime, std::string_view archive_type) {
   run.choices.runtime.assign(runtime);
   run.choices.archive_type.assign(archive_type);
 }
 
 constexpr IconTest language_tests[] = {
-    {"ICON-MF", key::alt_m, [](Run& run, ConversationBlock&) { choose_language(run, "mf", "in@"); }},
-    {"ICON-RM", key::alt_r, [](Run& run, ConversationBlock&) { choose_language(run, "rm", "co@"); }},
+    {"ICON-MF", key::alt_m, [](UiContext& run, ConversationBlock&) { choose_language(run, "mf", "in@"); }},
+    {"ICON-RM", key::alt_r, [](UiContext& run, ConversationBlock&) { choose_language(run, "rm", "co@"); }},
     leave_icon,
 };
 
@@ -105,20 +105,20 @@ constexpr Picture version_picture = {"CD_VR64X.bmp", "1/130"};
 
 // Get field for the field at this place of the window, the new value item, then set field with
 // the block otherwise as the toolkit returned it.
-void change_picture(Run& run, Panel panel, std::size_t place, Picture picture) {
+void change_picture(UiContext& run, Panel panel, std::size_t place, Picture picture) {
   FieldBlock& field = run.ui.field_block;
   field.prepare_get(run.ui.conversation(panel).field_id_at(place), FieldBlock::panel_capacity);
-  run.call_toolkit(toolkit_op::get_field, field.bytes());
+  run.toolkit.get_field(field);
   field.change_bitmap(picture.bitmap, picture.size_tag);
-  run.call_toolkit(toolkit_op::set_field, field.bytes());
+  run.toolkit.set_field(field);
 }
 
 // Runs the conversation, then makes the tests in table order; every test that holds assigns, so a
 // later icon overrides an earlier one, and ICON-SAI at the head of a table turns the key into F3
 // before the keys behind it are compared.
-void converse(Run& run, Panel panel, std::span<const IconTest> tests) {
+void converse(UiContext& run, Panel panel, std::span<const IconTest> tests) {
   ConversationBlock& block = run.ui.conversation(panel);
-  run.call_toolkit(toolkit_op::converse, block.bytes());
+  run.toolkit.converse(block);
   run.ui.last_key = block.key_code();
   for (const IconTest& test : tests) {
     const bool named = block.field_name() == FixedText<30>(test.icon).view();
@@ -129,11 +129,11 @@ void converse(Run& run, Panel panel, std::span<const IconTest> tests) {
 
 }  // namespace
 
-void run_component_dialog(Run& run) { converse(run, Panel::component, component_tests); }
+void run_component_dialog(UiContext& run) { converse(run, Panel::component, component_tests); }
 
-void run_runtime_dialog(Run& run) { converse(run, Panel::runtime_only, runtime_tests); }
+void run_runtime_dialog(UiContext& run) { converse(run, Panel::runtime_only, runtime_tests); }
 
-void run_country_dialog(Run& run) {
+void run_country_dialog(UiContext& run) {
   // Moçambique and Guiné are shown but cannot be clicked; Alt+M and Alt+G still choose them.
   ConversationBlock& block = run.ui.conversation(Panel::country);
   block.set_state(mocambique_place, 'g');
@@ -150,7 +150,7 @@ void run_country_dialog(Run& run) {
   converse(run, Panel::country, country_tests);
 }
 
-void run_language_dialog(Run& run) {
+void run_language_dialog(UiContext& run) {
   change_picture(run, Panel::language_runtime, language_component_place, component_picture(run.choices));
   change_picture(run, Panel::language_runtime, language_country_place, country_picture(run.choices));
   change_picture(run, Panel::language_runtime, language_version_place, version_picture);

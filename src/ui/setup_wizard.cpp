@@ -1,6 +1,5 @@
 #include "ui/setup_wizard.h"
 
-#include "engine/install_procedure.h"
 #include "ui/key_codes.h"
 #include "ui/option_dialogs.h"
 #include "ui/window_bookkeeping.h"
@@ -16,7 +15,7 @@ bool goes_back(std::int16_t key_code) { return leaves(key_code) || key_code == k
 
 // PSETACT, with every choice but country_digit and archive_type cleared. False when the user
 // left the window.
-bool choose_component(Run& run) {
+bool choose_component(UiContext& run) {
   open_panel_window(run, Panel::component);
   InstallChoices& choices = run.choices;
   choices.component.clear();
@@ -31,7 +30,7 @@ bool choose_component(Run& run) {
 }
 
 // True when the runtime is confirmed, with PSETRUN left open behind the installation.
-bool choose_runtime(Run& run) {
+bool choose_runtime(UiContext& run) {
   open_panel_window(run, Panel::runtime_only);
   run_runtime_dialog(run);
   if (!goes_back(run.ui.last_key)) return true;
@@ -41,7 +40,7 @@ bool choose_runtime(Run& run) {
 
 // Country, then language; going back from the language window opens the country window again.
 // True when the language is confirmed, with PSETLNG left open behind the installation.
-bool choose_country_and_language(Run& run) {
+bool choose_country_and_language(UiContext& run) {
   for (;;) {
     open_panel_window(run, Panel::country);
     run_country_dialog(run);
@@ -58,7 +57,7 @@ bool choose_country_and_language(Run& run) {
 
 }  // namespace
 
-void run_setup_wizard(Run& run) {
+void run_setup_wizard(UiContext& run, const std::function<void()>& install) {
   for (;;) {
     if (!choose_component(run)) return;
     const FixedText<3>& component = run.choices.component;
@@ -74,7 +73,7 @@ void run_setup_wizard(Run& run) {
 
     // A point-of-sale or application installation that completes ends the run inside; otherwise
     // the wizard starts over.
-    run_install_procedure(run);
+    install();
     close_window(run, Panel::runtime_only);
     close_window(run, Panel::language_runtime);
     run.ui.last_key = 0;

@@ -2,11 +2,14 @@
 // confirmed choice installed at once.
 #pragma once
 
-#include "controller/run.h"
+#include <functional>
+
+#include "ui/ui_context.h"
 
 namespace zeq {
 
-// Returns when the user leaves the component window.
-void run_setup_wizard(Run& run);
+// Returns when the user leaves the component window. `install` is what a confirmed choice runs:
+// the install procedure, which returns when the installation did not end the run.
+void run_setup_wizard(UiContext& run, const std::function<void()>& install);
 
 }  // namespace zeq

@@ -1,6 +1,7 @@
 // The GUI toolkit: every window and message box of the installer. One call, an operation code and
 // a parameter block passed by reference; the toolkit answers inside the block. The result of every
-// call becomes the run's return code and is never tested.
+// call becomes the run's return code and is never tested. The logic calls it only through
+// ToolkitOperations (ui/toolkit_operations.h), which pairs each operation with its block.
 #pragma once
 
 #include <cstdint>

@@ -9,12 +9,11 @@ closes and the run ends. Nothing is written through the
 link: c:\\vitima holds exactly what it held, the link is still the same link, and the folder
 holds what it held before."""
 import os
-import time
 
 from zeq_faults import (EARLIER_SUITE_FILES, KEPT, USER_FILES, answer_and_check_end, extraction_failure, snapshot,
                         write_files)
-from zeq_roads import (TYPICAL_FOLDER, Road, archive_names, component_archives, list_rows, make_full_cd,
-                       seed_earlier_installations)
+from zeq_roads import (TYPICAL_FOLDER, Road, archive_names, component_archives, make_full_cd,
+                       seed_earlier_installations, select_row)
 from zeq_wine import check, run_test
 
 # What the folder the link leads to holds: a file of the same name as one the archive brings.
@@ -39,10 +38,7 @@ def body(wine):
     road = Road(wine)
     road.start_from_cd(cd)
     window = road.wait_panel("PSETUP")
-    road.key(window, "Down")
-    deadline = time.monotonic() + 15
-    while list_rows(wine, road.settle(window))[1] != 1:
-        check(time.monotonic() < deadline, "Down did not select row 2")
+    window = select_row(road, window, "Down", 1)
     road.key(window, "F2")
     dialog = road.wait_folder_dialog()
     check(road.folder_in_dialog(dialog) == TYPICAL_FOLDER, "the folder dialog does not start at the row's folder")

@@ -2,7 +2,7 @@
 """The installer's OS services and record files on Wine's file system and command processor,
 through os_layer_check.exe (the same sources as setup.exe), copies from a pressed CD among them;
 and the end of the run's exit code."""
-from zeq_wine import check, log, run_test
+from zeq_wine import check, run_check_program, run_test
 
 
 def body(wine):
@@ -15,14 +15,7 @@ def body(wine):
     (cd / "controlo.ocx").write_bytes(b"controlo do CD\r\n")
     wine.map_drive("d", cd)  # pressed: read-only
 
-    result = wine.wine(r"C:\zeq-test\os_layer_check.exe", r"C:\zeq-os", r"E:\zeq-other", r"D:\controlo.ocx",
-                       timeout=120)
-    report = result.stdout.decode("utf-8", errors="replace")
-    (wine.folder / "os_layer_check.txt").write_text(report)
-    failed = [line for line in report.splitlines() if line.startswith("FAIL")]
-    log(f"{report.count('ok - ')} checks passed")
-    check(result.returncode == 0 and not failed and "0 failure(s)" in report,
-          f"os_layer_check.exe exited {result.returncode}:\n" + "\n".join(failed or report.splitlines()[-5:]))
+    run_check_program(wine, "os_layer_check", r"C:\zeq-os", r"E:\zeq-other", r"D:\controlo.ocx")
 
     # The names reach the file system in UTF-16, so Wine writes them in UTF-8 on the host.
     check((wine.drive_c / "zeq-os" / "Instalação.txt").is_file(), "no file named Instalação.txt on the host")

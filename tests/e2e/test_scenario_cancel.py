@@ -3,8 +3,8 @@
 shows the dialog again from the same initial folder, whatever had been typed; "Yes" leaves the
 installation: nothing is recorded, no folder is made, what was done before stays, and the wizard
 starts over at the component window, where F3 ends the run."""
-from zeq_roads import (CANCEL_TITLE, TYPICAL_FOLDER, Road, check_runtime, host_file, make_full_cd,
-                       message_text, registry_file)
+from zeq_roads import (CANCEL_TITLE, TYPICAL_FOLDER, check_runtime, host_file, message_text,
+                       new_installation_to_folder_dialog, registry_file)
 from zeq_wine import check, run_test
 
 QUESTION = "Pretende cancelar a Instalação?"
@@ -20,10 +20,7 @@ def cancel(road, dialog):
 
 
 def body(wine):
-    cd = make_full_cd(wine)
-    road = Road(wine)
-    road.start_from_cd(cd)
-    dialog = road.wizard_to_folder_dialog()
+    cd, road, dialog = new_installation_to_folder_dialog(wine)
     road.type_folder_only(dialog, r"c:\outra")
     road.answer_box(cancel(road, dialog), "No")
 

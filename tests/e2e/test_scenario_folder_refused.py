@@ -4,19 +4,15 @@ installer's own question comes for a drive's root alone. A relative folder ("zeq
 refused with a message and the dialog stays; "c:\\" passes the dialog and brings "Não indicou
 directório de Instalação", where Yes shows the dialog again; then cancelling leaves the
 installation with nothing recorded."""
-from zeq_roads import (CANCEL_TITLE, MESSAGE_BOX_CLASS, REPEAT_TITLE, Road, host_file, make_full_cd,
-                       message_text, registry_file)
+from zeq_roads import (CANCEL_TITLE, FOLDER_TITLE, MESSAGE_BOX_CLASS, REPEAT_TITLE, host_file, message_text,
+                       new_installation_to_folder_dialog, registry_file)
 from zeq_wine import check, run_test
 
-FOLDER_TITLE = "Indique Directório Instalação"
 DIALOG_CLASS = "ZeqFolderDialog"  # the refusal is a message box with the dialog's title
 
 
 def body(wine):
-    cd = make_full_cd(wine)
-    road = Road(wine)
-    road.start_from_cd(cd)
-    dialog = road.wizard_to_folder_dialog()
+    _, road, dialog = new_installation_to_folder_dialog(wine)
 
     road.type_folder_only(dialog, r"zeq\inst")
     road.key(dialog, "Return")

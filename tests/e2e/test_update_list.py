@@ -3,8 +3,8 @@
 rows of DIR (row 1, the highest version, first and again at its own place; the 6.39 entry left
 out), the pictures of the runtime and the country follow the selected row (Down changes them,
 Up brings them back), and F3 ends the run with nothing installed and the files untouched."""
-from zeq_roads import (SEEDED_MF, SEEDED_ROWS, SEEDED_RM, TYPICAL_FOLDER, Road, control_named, host_file,
-                       list_rows, make_full_cd, region_pixels, registry_file, seed_earlier_installations)
+from zeq_roads import (SEEDED_MF, SEEDED_RM, TYPICAL_FOLDER, control_named, host_file, region_pixels, registry_file,
+                       select_row, start_with_earlier_installations)
 from zeq_wine import check, run_test
 
 
@@ -14,34 +14,18 @@ def pictures(road, window, label):
     return tuple(region_pixels(screen, control_named(window, name).rect) for name in ("ICON-LING", "ICON-PAIS"))
 
 
-def select(road, window, key, expected_index):
-    road.key(window, key)
-    for _ in range(20):
-        window = road.settle(window)
-        rows, selected = list_rows(road.wine, window)
-        if selected == expected_index:
-            return window
-    raise AssertionError(f"after {key} the selected row is {selected}, expected {expected_index}")
-
-
 def body(wine):
-    cd = make_full_cd(wine)
-    seed_earlier_installations(wine)
-    road = Road(wine)
-    road.start_from_cd(cd)
-    window = road.wait_panel("PSETUP")
-    rows, selected = list_rows(wine, window)
-    check(rows == [row.rstrip() for row in SEEDED_ROWS], f"the list shows {rows}, expected {SEEDED_ROWS}")
+    _, road, window, selected = start_with_earlier_installations(wine)
     check(selected == 0, f"row {selected} is selected at first, expected row 1 (index 0)")
     # wintext.exe lists visible controls only.
     check("Outras Versões [F2]" not in window.texts("Button"), "ICON-F2 is shown while the list is up")
 
     first = pictures(road, window, "row 1 rm mocambique")
-    window = select(road, window, "Down", 1)
+    window = select_row(road, window, "Down", 1, timeout=30)
     second = pictures(road, window, "row 2 mf portugal")
     check(first[0] != second[0], "the runtime picture stayed the same from an RmCobol row to an MfCobol row")
     check(first[1] != second[1], "the country picture stayed the same from Moçambique to Portugal")
-    window = select(road, window, "Up", 0)
+    window = select_row(road, window, "Up", 0, timeout=30)
     again = pictures(road, window, "row 1 again")
     check(again == first, "back on row 1, the pictures are not those of row 1")
 

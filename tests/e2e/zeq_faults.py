@@ -104,7 +104,27 @@ def mount_point(name):
     return Path(tempfile.mkdtemp(prefix=f"{name}.", dir=root))
 
 
-class SmallDrive:
+class _Mounted:
+    """A host folder of our own (`point`) with something mounted on it; at the end unmounted and
+    removed, whatever the test did."""
+
+    point = None
+
+    def mount(self, op, what, **fields):
+        """Has root mount onto `point`; when that fails the folder goes again."""
+        try:
+            _mount(op, self.point, what, **fields)
+        except BaseException:
+            shutil.rmtree(self.point, ignore_errors=True)
+            raise
+
+    def __exit__(self, *exc):
+        unmount(self.point)
+        shutil.rmtree(self.point, ignore_errors=True)
+        return False
+
+
+class SmallDrive(_Mounted):
     """A tmpfs of `size` (and at most `inodes` files and folders when given) mapped as a drive of
     the prefix."""
 
@@ -119,18 +139,9 @@ class SmallDrive:
         self.point = mount_point(f"{self.wine.name}-drive-{self.letter}")
         # Owned by the Wine user (root adds its uid and gid).
         options = f"size={self.size},mode=0755" + (f",nr_inodes={self.inodes}" if self.inodes else "")
-        try:
-            _mount("tmpfs", self.point, f"a tmpfs ({options})", options=options)
-        except BaseException:
-            self.point.rmdir()
-            raise
+        self.mount("tmpfs", f"a tmpfs ({options})", options=options)
         self.wine.map_drive(self.letter, self.point)
         return self
-
-    def __exit__(self, *exc):
-        unmount(self.point)
-        shutil.rmtree(self.point, ignore_errors=True)
-        return False
 
     def free_bytes(self):
         stat = os.statvfs(self.point)
@@ -150,7 +161,7 @@ class SmallDrive:
         check(self.free_bytes() == free, f"the drive has {self.free_bytes()} bytes free, expected {free}")
 
 
-class ReadOnlyFolder:
+class ReadOnlyFolder(_Mounted):
     """A folder of the prefix that nothing can write to, root and Wine included: a host folder
     holding `files`, bound onto itself and the binding remounted read-only (what a folder without
     the right to write is to Windows), linked in at `windows_path`."""
@@ -159,25 +170,19 @@ class ReadOnlyFolder:
         self.wine = wine
         self.windows_path = windows_path
         self.files = files
-        self.folder = None
+
+    @property
+    def folder(self):
+        return self.point
 
     def __enter__(self):
-        self.folder = mount_point(f"{self.wine.name}-read-only")
-        write_files(self.folder, self.files)
-        try:
-            _mount("bind-read-only", self.folder, f"{self.folder} read-only onto itself")
-        except BaseException:
-            shutil.rmtree(self.folder, ignore_errors=True)
-            raise
+        self.point = mount_point(f"{self.wine.name}-read-only")
+        write_files(self.point, self.files)
+        self.mount("bind-read-only", f"{self.point} read-only onto itself")
         link = self.wine.host_path(self.windows_path)
         link.parent.mkdir(parents=True, exist_ok=True)
-        link.symlink_to(self.folder)
+        link.symlink_to(self.point)
         return self
-
-    def __exit__(self, *exc):
-        unmount(self.folder)
-        shutil.rmtree(self.folder, ignore_errors=True)
-        return False
 
 
 # ------------------------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-"""Roads through the installer under Wine, shared by the end-to-end tests, the demo and the
-screenshots of the documentation.
+"""Roads through the installer under Wine, shared by the end-to-end tests, the compatibility
+matrix, the benchmarks under Wine and the demo (zeq_demo.py).
 
 A road is what a user does: start setup.exe from D:\\autorun\\bin of the full sample CD, pick the
 component, the country and the runtime by keys (Alt+P, Alt+P, Alt+M) or by clicks on the icons,
@@ -7,13 +7,8 @@ type the folder into "Indique Directório Instalação", and answer the closing 
 Instalação". The helpers wait for each window, keep a screenshot of it, and afterwards read what
 the run left: the files of the archives, the runtime folder, the registry files byte for byte,
 the registered controls and the marker of the configuration batch.
-
-    python3 tests/e2e/zeq_roads.py demo [--xvfb] [--timeout S]   the demo (scripts/demo)
-    python3 tests/e2e/zeq_roads.py screenshots DIR               the windows as PNGs (scripts/screenshots)
 """
 
-import argparse
-import os
 import re
 import shutil
 import subprocess
@@ -24,8 +19,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from zeq_wine import (REPOSITORY, Skip, TestFailure, WineSession, _bounded, _die_with_parent, _unescape,  # noqa: E402
-                      check, log, make_template, wine_environment, windows_build_dir)
+from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, _die_with_parent, _unescape,  # noqa: E402
+                      check, log, windows_build_dir)
 
 MAIN_TITLE = "ZEQ-Software (Setup)"
 FOLDER_TITLE = "Indique Directório Instalação"
@@ -363,16 +358,21 @@ class Road:
         for attempt in range(3):
             self.wine.key(xid, "End", "shift+Home", "BackSpace")
             self.type_text(folder)
-            deadline = time.monotonic() + 10
-            while True:
-                dialog = self.settle(dialog)
-                typed = self.folder_in_dialog(dialog)
-                if typed == folder:
-                    return dialog
-                if time.monotonic() > deadline:
-                    break
+            dialog, typed = self.wait_folder_shown(dialog, folder)
+            if typed == folder:
+                return dialog
             log(f"typed {folder!r} into the folder dialog, it shows {typed!r}")
         raise TestFailure(f"typed {folder!r} into the folder dialog three times, it shows {typed!r}")
+
+    def wait_folder_shown(self, dialog, folder, timeout=10):
+        """Waits until the dialog's edit box shows `folder`: (the dialog as listed then, what the
+        box shows), at the end of `timeout` whatever it shows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            dialog = self.settle(dialog)
+            shown = self.folder_in_dialog(dialog)
+            if shown == folder or time.monotonic() > deadline:
+                return dialog, shown
 
     def type_folder(self, dialog, folder, by_click=False):
         """Replaces the dialog's folder by `folder` and confirms it with Enter or the OK button."""
@@ -619,16 +619,13 @@ def answer_closing_message(road, box, by_click=False):
 # ------------------------------------------------------------------------------------------------
 # The typical road
 
-TYPICAL_SHOTS = {
-    "component window": "01-component-window.png",
-    "country window": "02-country-window.png",
-    "language window": "03-language-window.png",
-    "folder dialog": "04-folder-dialog.png",
-    "folder typed": "05-folder-typed.png",
-    "progress window": "06-progress-window.png",
-    "closing message": "07-closing-message.png",
-    "main window": "08-main-window-with-earlier-installations.png",
-}
+def new_installation_to_folder_dialog(wine, damage=None):
+    """setup.exe started from the full sample CD (`damage` as make_full_cd takes it) and the wizard
+    by keys to the folder dialog of a new installation: (cd, road, dialog)."""
+    cd = make_full_cd(wine, damage=damage)
+    road = Road(wine)
+    road.start_from_cd(cd)
+    return cd, road, road.wizard_to_folder_dialog()
 
 
 def typical_road(road, cd, by_click=False, folder=TYPICAL_FOLDER):
@@ -689,21 +686,38 @@ def list_rows(wine, window):
     return [row.rstrip() for row in rows], selected
 
 
-def update_road(wine, key, down=False):
-    """An update in place from the list: `key` ("F2" or "ctrl+o") on row 1, or on row 2 after
-    Down; the folder dialog confirmed as it starts; then the disk and both registry files."""
+def start_with_earlier_installations(wine):
+    """setup.exe from the full sample CD with the earlier installations seeded: the main window,
+    its list checked row by row. Returns (cd, road, window, the index of the selected row)."""
     cd = make_full_cd(wine)
     seed_earlier_installations(wine)
     road = Road(wine)
     road.start_from_cd(cd)
     window = road.wait_panel("PSETUP")
-    rows, _ = list_rows(wine, window)
-    check(rows == [row.rstrip() for row in SEEDED_ROWS], f"the list shows {rows}")
+    rows, selected = list_rows(wine, window)
+    check(rows == [row.rstrip() for row in SEEDED_ROWS], f"the list shows {rows}, expected {SEEDED_ROWS}")
+    return cd, road, window, selected
+
+
+def select_row(road, window, key, index, timeout=15):
+    """Presses `key` ("Down", "Up") on the main window and waits until its list has the row
+    `index` (from 0) selected; returns the window as listed then."""
+    road.key(window, key)
+    deadline = time.monotonic() + timeout
+    while True:
+        window = road.settle(window)
+        _, selected = list_rows(road.wine, window)
+        if selected == index:
+            return window
+        check(time.monotonic() < deadline, f"after {key} the selected row is {selected}, expected {index}")
+
+
+def update_road(wine, key, down=False):
+    """An update in place from the list: `key` ("F2" or "ctrl+o") on row 1, or on row 2 after
+    Down; the folder dialog confirmed as it starts; then the disk and both registry files."""
+    cd, road, window, _ = start_with_earlier_installations(wine)
     if down:
-        road.key(window, "Down")
-        deadline = time.monotonic() + 15
-        while list_rows(wine, road.settle(window))[1] != 1:
-            check(time.monotonic() < deadline, "Down did not select row 2")
+        window = select_row(road, window, "Down", 1)
         road.screenshot("row 2 selected", window)
         folder, component, runtime, digit = r"c:\usr\zeq", "pos", "mf", "0"
     else:
@@ -764,227 +778,3 @@ def check_batch_result(wine, cd, folder):
     check(marker.is_file(), f"rodez.bat left no zeqmark.txt in {folder}")
     check(marker.read_bytes() == marker_of(folder),
           f"zeqmark.txt holds {marker.read_bytes()!r}, expected {marker_of(folder)!r}")
-
-
-# ------------------------------------------------------------------------------------------------
-# The demo and the documentation's screenshots
-
-class DisplaySession(WineSession):
-    """A session on the user's own display: no Xvfb of ours."""
-
-    def open(self, programs):
-        build = windows_build_dir()
-        self.setup_exe = build / "setup.exe"
-        self.wintext_exe = build / "wintext.exe"
-        for name in programs:
-            if not (build / name).is_file():
-                raise Skip(f"{build / name} is not built")
-        template = make_template()
-        shutil.rmtree(self.prefix, ignore_errors=True)
-        _bounded(["cp", "-a", "--reflink=auto", str(template), str(self.prefix)], 120)
-        self.env = wine_environment(self.prefix, os.environ["DISPLAY"])
-        tools = self.drive_c / "zeq-test"
-        tools.mkdir(parents=True, exist_ok=True)
-        for name in programs:
-            if name != "setup.exe":
-                shutil.copy2(build / name, tools / name)
-
-
-def open_session(folder, on_display):
-    folder.mkdir(parents=True, exist_ok=True)
-    session = (DisplaySession if on_display else WineSession)("demo", folder)
-    session.open(("setup.exe", "wintext.exe"))
-    return session
-
-
-def describe_installation(wine, out=print):
-    """What the run left, in words: the registry files, each recorded folder, the runtime
-    folders and the registered controls."""
-    out("")
-    found = False
-    for runtime in ("mf", "rm"):
-        data = registry_file(wine, runtime)
-        if data is None:
-            continue
-        found = True
-        out(f"Registry file c:\\zeqexe{runtime}\\zeqinst.dir ({len(data)} bytes; version | folder, "
-            f"69 characters | pos mark | line end):")
-        for start in range(0, len(data), 80):
-            record = data[start:start + 80].decode("cp1252", errors="replace")
-            end = "CR LF" if record[78:] == "\r\n" else repr(record[78:])
-            out(f"  {record[:6]} | {record[6:75]} | {record[75:78]} | {end}")
-        for start in range(0, len(data), 80):
-            record = data[start:start + 80]
-            folder = record[6:75].decode("cp1252", errors="replace").rstrip()
-            if not folder:
-                continue
-            host = host_file(wine, folder)
-            files = sorted(str(p.relative_to(host)) for p in host.rglob("*") if p.is_file()) if host.is_dir() else []
-            out(f"Installed in {folder} ({host}): {len(files)} files")
-            for name in files:
-                out(f"  {name}")
-            marker = host / "zeqmark.txt"
-            if marker.is_file():
-                out(f"  the configuration batch left zeqmark.txt: {marker.read_bytes()!r}")
-    if not found:
-        out("No registry file was written (no installation of the point of sale or the application).")
-    for runtime in ("mf", "rm"):
-        folder = host_file(wine, f"c:\\zeqexe{runtime}")
-        if folder.is_dir():
-            names = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
-            out(f"Runtime folder c:\\zeqexe{runtime} ({folder}): {len(names)} files")
-            for name in names:
-                out(f"  {name}")
-    for control in ("comdlg32.ocx", "mvzipunz.ocx"):
-        copies = [where for where in (r"C:\windows\system32", r"C:\ZEQEXEmf", r"C:\ZEQEXErm")
-                  if host_file(wine, f"{where}\\{control}").is_file()]
-        out(f"{control} is in {', '.join(copies) if copies else 'no folder'}")
-    controls = registered_controls(wine)
-    out("Registered controls (HKLM\\Software\\ZeqSample\\Controls):" if controls else "No control was registered.")
-    for control, values in sorted(controls.items()):
-        out(f"  {control}:")
-        for name, data in sorted(values.items()):
-            out(f"    {name} = {data}")
-
-
-WINDOW_LABELS = {
-    FOLDER_TITLE: "folder dialog",
-    CLOSING_TITLE: "closing message",
-    CANCEL_TITLE: "cancel question",
-    REPEAT_TITLE: "repeat question",
-    ERROR_TITLE: "error message",
-    PROGRESS_TITLE: "progress window",
-}
-
-
-def watch_user_run(road, timeout):
-    """The user drives; every new window of the installer gets a screenshot, cut to the
-    installer's windows (the rest of the user's screen is theirs)."""
-    seen = set()
-    deadline = time.monotonic() + timeout
-    while road.process.poll() is None:
-        if time.monotonic() > deadline:
-            log(f"setup.exe still running after {timeout} s: ending it")
-            return
-        windows, _ = road.setup_windows()
-        for w in windows:
-            key = (w.handle, panel_of(w), w.title)
-            if key in seen or not w.title or w.pid != windows_pid(windows, road):
-                continue
-            if w.title == MAIN_TITLE and panel_of(w) is None:
-                continue  # a panel window being made or closed
-            seen.add(key)
-            label = PANEL_NAMES.get(panel_of(w)) or WINDOW_LABELS.get(w.title, w.title)
-            w = road.settle(w)
-            path = road.screenshot(label, w)
-            crop_to_windows(path, path, road.crop_rect(w))
-        time.sleep(0.5)
-
-
-def windows_pid(windows, road):
-    """The Windows process id of setup.exe: the one whose windows carry the installer's title."""
-    for w in windows:
-        if w.title == MAIN_TITLE:
-            return w.pid
-    return None
-
-
-def demo(arguments):
-    parser = argparse.ArgumentParser(prog="zeq_roads.py demo")
-    parser.add_argument("--out", type=Path, default=REPOSITORY / "build" / "demo")
-    parser.add_argument("--xvfb", action="store_true", help="drive the typical road under Xvfb even with $DISPLAY")
-    parser.add_argument("--timeout", type=int, default=1800, help="seconds the user has on their display")
-    options = parser.parse_args(arguments)
-    on_display = bool(os.environ.get("DISPLAY")) and not options.xvfb
-    out = options.out.resolve()
-    os.environ.setdefault("ZEQ_E2E_OUT", str(out))
-    shots = out / "screenshots"
-    shutil.rmtree(shots, ignore_errors=True)
-    wine = open_session(out, on_display)
-    wine.folder = shots
-    shots.mkdir(parents=True)
-    status = 0
-    try:
-        cd = make_full_cd(wine, out / "cd")
-        road = Road(wine)
-        if on_display:
-            road.start_from_cd(cd)
-            print(f"""
-setup.exe is running from D:\\autorun\\bin (the sample CD {cd}) on your display {os.environ['DISPLAY']}.
-The typical road:
-  1. component window: Alt+P (point of sale)      2. country window: Alt+P (Portugal)
-  3. language window: Alt+M (MfCobol)             4. folder dialog: keep c:\\usr\\zeq, press Enter
-  5. the closing message "Fim da Instalação": press Enter.
-F3 or the exit icon leaves the installer. Waiting at most {options.timeout} s.
-""", flush=True)
-            watch_user_run(road, options.timeout)
-        else:
-            log("no $DISPLAY: walking the typical road under Xvfb")
-            box = typical_road(road, cd)
-            print(f"The closing message {CLOSING_TITLE!r} said: {message_text(box)}")
-            check_typical_result(wine, cd)
-            print("Checked: the files of the eight archives, the runtime folder, the registry line and the "
-                  "controls are as the CD says.")
-        describe_installation(wine)
-        print(f"\nScreenshots: {shots}\nWine prefix: {wine.prefix} (C: is {wine.drive_c})")
-    except (TestFailure, Skip) as failure:
-        log(f"demo: {failure}")
-        status = 1
-    finally:
-        wine.close()
-    return status
-
-
-def screenshots(arguments):
-    """The typical road by keys under Xvfb, each window cropped into `folder`."""
-    parser = argparse.ArgumentParser(prog="zeq_roads.py screenshots")
-    parser.add_argument("folder", type=Path)
-    options = parser.parse_args(arguments)
-    target = options.folder.resolve()
-    work = REPOSITORY / "build" / "screenshots"
-    os.environ.setdefault("ZEQ_E2E_OUT", str(work))
-    shutil.rmtree(work / "session", ignore_errors=True)
-    wine = open_session(work / "session", on_display=False)
-    status = 0
-    try:
-        staging = work / "cropped"
-        shutil.rmtree(staging, ignore_errors=True)
-        cd = make_full_cd(wine, work / "cd")
-        road = Road(wine, shots=staging, shot_names=TYPICAL_SHOTS)
-        typical_road(road, cd)
-        check_typical_result(wine, cd)
-        # The main window stays behind the wizard on the typical road; it shows itself once the
-        # registry lists installations: the one just made and, seeded, one of the other runtime.
-        seed_registry_file(wine, "rm", SEEDED_RM)
-        road.start_from_cd(cd)
-        road.key(road.wait_panel("PSETUP"), "F3")
-        road.wait_end(60)
-        missing = [name for label, name in TYPICAL_SHOTS.items() if not (staging / name).is_file()]
-        # The progress window may come and go between two looks at the screen.
-        check(set(missing) <= {TYPICAL_SHOTS["progress window"]}, f"no screenshot of {missing}")
-        target.mkdir(parents=True, exist_ok=True)
-        # Only the typical road's own pictures are replaced: the folder holds others too (the
-        # compatibility matrix's dpi-*.png).
-        for name in TYPICAL_SHOTS.values():
-            (target / name).unlink(missing_ok=True)
-        for shot in sorted(staging.glob("*.png")):
-            shutil.copyfile(shot, target / shot.name)
-            log(f"{target / shot.name}")
-    except (TestFailure, Skip) as failure:
-        log(f"screenshots: {failure}")
-        status = 1
-    finally:
-        wine.close()
-    return status
-
-
-def main():
-    commands = {"demo": demo, "screenshots": screenshots}
-    if len(sys.argv) < 2 or sys.argv[1] not in commands:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return commands[sys.argv[1]](sys.argv[2:])
-
-
-if __name__ == "__main__":
-    sys.exit(main())

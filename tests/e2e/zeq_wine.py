@@ -601,14 +601,19 @@ class WineSession:
         template = make_template(architecture=self.architecture)
         shutil.rmtree(self.prefix, ignore_errors=True)
         _bounded(["cp", "-a", "--reflink=auto", str(template), str(self.prefix)], 120)
-        self.xvfb = Xvfb(self.log_file, self.xvfb_screen)
-        self.env = wine_environment(self.prefix, self.xvfb.display, self.architecture)
+        display = self.start_display()
+        self.env = wine_environment(self.prefix, display, self.architecture)
         tools = self.drive_c / "zeq-test"
         tools.mkdir(parents=True, exist_ok=True)
         for name in programs:
             if name != "setup.exe":
                 shutil.copy2(build / name, tools / name)
-        log(f"{self.name}: prefix {self.prefix}, display {self.xvfb.display}")
+        log(f"{self.name}: prefix {self.prefix}, display {display}")
+
+    def start_display(self):
+        """The X display the session's programs draw on: an Xvfb of its own."""
+        self.xvfb = Xvfb(self.log_file, self.xvfb_screen)
+        return self.xvfb.display
 
     def close(self):
         for process in self.processes:
@@ -773,6 +778,20 @@ class WineSession:
             if match and (value is None or match.group(1).lower() == value.lower()):
                 return match.group(2), match.group(3)
         return None
+
+
+def run_check_program(wine, program, *arguments, timeout=120):
+    """Runs one of the check programs of win32/ (C:\\zeq-test\\PROGRAM.exe, a line "ok - ..." or
+    "FAIL - ..." per check, then "N failure(s)"), keeps its report as PROGRAM.txt in the test's
+    folder and fails unless every check passed. Returns the report."""
+    result = wine.wine(f"C:\\zeq-test\\{program}.exe", *arguments, timeout=timeout)
+    report = result.stdout.decode("utf-8", errors="replace")
+    (wine.folder / f"{program}.txt").write_text(report)
+    failed = [line for line in report.splitlines() if line.startswith("FAIL")]
+    log(f"{report.count('ok - ')} checks passed")
+    check(result.returncode == 0 and not failed and "0 failure(s)" in report,
+          f"{program}.exe exited {result.returncode}:\n" + "\n".join(failed or report.splitlines()[-5:]))
+    return report
 
 
 def run_test(name, body, timeout=240, programs=("setup.exe", "wintext.exe"), session_class=WineSession):

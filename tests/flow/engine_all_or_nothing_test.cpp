@@ -116,7 +116,7 @@ FakeDisk machine_with_earlier_installation(const Release& cd) {
 class DiskRun {
  public:
   DiskRun(const FakeDisk& disk, const Release& cd)
-      : unzip(os.disk), records(os.disk), run(Services{os, toolkit, folder_dialog, unzip, records}) {
+      : unzip(os.disk, journal), records(os.disk), run(Services{os, toolkit, folder_dialog, unzip, records}) {
     os.disk = disk;
     os.folder = "D:\\AUTORUN\\BIN";
     os.variables["windir"] = "C:\\WINDOWS";
@@ -139,9 +139,9 @@ class DiskRun {
       run.choices.archive_type.assign("in@");
       run_install_procedure(run);
     } catch (const RunEnded&) {
-      return toolkit.calls.empty() || toolkit.calls.back().detail.find("Fim da Instala") == std::string::npos
-                 ? End::failed
-                 : End::completed;
+      const testing::Lines calls = testing::lines_of(journal, {"toolkit "});
+      return calls.empty() || calls.back().find("Fim da Instala") == std::string::npos ? End::failed
+                                                                                         : End::completed;
     } catch (const PowerCut&) {
       return End::cut_off;
     }
@@ -166,9 +166,10 @@ class DiskRun {
     return out;
   }
 
-  RecordingOs os;
-  ScriptedToolkit toolkit;
-  ScriptedFolderDialog folder_dialog;
+  testing::Lines journal;
+  RecordingOs os{journal};
+  ScriptedToolkit toolkit{journal};
+  ScriptedFolderDialog folder_dialog{journal};
   DiskUnzip unzip;
   DiskRecordFiles records;
   Run run;
@@ -319,7 +320,7 @@ TEST_P(AllOrNothing, ADamagedFifthArchiveLeavesTheDiskAsBefore) {
   DiskRun attempt(r.before, r.cd);
   attempt.unzip.damaged = {FakeDisk::key(edition + "pos06400.i1@")};
   EXPECT_EQ(attempt.install(), DiskRun::End::failed);
-  EXPECT_EQ(attempt.unzip.extractions.size(), 7u);  // two of the runtime, five of the component
+  EXPECT_EQ(attempt.unzip.extractions().size(), 7u);  // two of the runtime, five of the component
   EXPECT_EQ(attempt.os.disk.state(), r.before.state());
   EXPECT_EQ(attempt.run.units.failure_note(), GetParam() == 0 ? nothing_left_note : kept_note);
 }
@@ -342,9 +343,10 @@ TEST(AllOrNothingRecovery, TheNextStartSaysWhatItPutBackBeforeItsFirstWindow) {
   } catch (const std::runtime_error&) {
     // the script ends after the message: the main window's conversation has no answer
   }
-  ASSERT_GE(h.toolkit.calls.size(), 2u);
-  EXPECT_EQ(h.toolkit.calls[0].detail, "Instala\xE7\xE3o Interrompida");
-  EXPECT_EQ(testing::operation_name(h.toolkit.calls[1].operation), "toolkit start");
+  const testing::Lines calls = testing::lines_of(h.journal, {"toolkit "});
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "toolkit message box Instala\xE7\xE3o Interrompida");
+  EXPECT_TRUE(calls[1].starts_with("toolkit toolkit start")) << calls[1];
   const auto& block = h.toolkit.message_blocks[0];
   const std::string text(block.begin() + MessageBlock::text_offset, block.begin() + MessageBlock::text_offset + 100);
   EXPECT_EQ(text.substr(0, text.find('\0')),

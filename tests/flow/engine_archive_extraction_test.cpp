@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text_assembly.h"
-#include "engine_journal.h"
+#include "support/engine_run.h"
 
 namespace zeq {
 namespace {

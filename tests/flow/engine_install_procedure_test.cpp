@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine_journal.h"
+#include "support/engine_run.h"
 #include "support/host_record_files.h"
+#include "support/texts.h"
 
 namespace zeq {
 namespace {
 
 using testing::EngineRun;
+using testing::padded;
 using testing::ScriptedToolkit;
 using testing::without_registry;
 using Lines = std::vector<std::string>;
@@ -21,11 +23,6 @@ using Lines = std::vector<std::string>;
 const std::string cancel_box = "toolkit message box Cancelamento da Instala\xE7\xE3o";
 const std::string repeat_box = "toolkit message box N\xE3o indicou direct\xF3rio de Instala\xE7\xE3o";
 const std::string closing_box = "toolkit message box Fim da Instala\xE7\xE3o";
-
-std::string padded(std::string text, std::size_t width, char pad = ' ') {
-  text.resize(width, pad);
-  return text;
-}
 
 std::string block_text(const FolderDialogRequest& request) {
   return std::string(request.bytes().begin(), request.bytes().end());
@@ -253,7 +250,7 @@ TEST(InstallProcedure, CancelAnsweredNoShowsTheDialogAgainThenInstalls) {
                          "run visible set cobdir=zeqxxx & %comspec% /C call rodez.bat", "end run 1016"}));
   EXPECT_EQ(e.os.change_folder_buffers.at(0), padded(padded("C:\\ZEQ", 80, '\0'), 105));
   EXPECT_EQ(e.os.command_lines.back(), padded("set cobdir=zeqxxx & %comspec% /C call rodez.bat", 105));
-  EXPECT_EQ(e.h.unzip.extractions.at(2), "D:\\portugal\\mf\\640\\pos640_1.in@ -> C:\\ZEQ");
+  EXPECT_EQ(e.h.unzip.extractions().at(2), "D:\\portugal\\mf\\640\\pos640_1.in@ -> C:\\ZEQ");
 }
 
 TEST(InstallProcedure, CancelAnsweredYesLeavesWithNothingRecorded) {
@@ -294,7 +291,7 @@ TEST(InstallProcedure, FolderCheckAndTheRepeatQuestion) {
     if (c.asked) {
       EXPECT_EQ(code, std::nullopt);
       EXPECT_EQ(j.back(), repeat_box);
-      EXPECT_EQ(e.h.unzip.extractions.size(), 2u);
+      EXPECT_EQ(e.h.unzip.extractions().size(), 2u);
       const auto& box = e.h.toolkit.message_blocks.back();
       EXPECT_EQ(box[MessageBlock::icon_offset], 'q');
       EXPECT_EQ(box[MessageBlock::button_offset], 'y');
@@ -302,7 +299,7 @@ TEST(InstallProcedure, FolderCheckAndTheRepeatQuestion) {
     } else {
       EXPECT_NE(code, std::nullopt);
       EXPECT_EQ(index_of(j, repeat_box), j.size());
-      EXPECT_EQ(e.h.unzip.extractions.size(), 10u);
+      EXPECT_EQ(e.h.unzip.extractions().size(), 10u);
     }
   }
 }
@@ -384,7 +381,7 @@ TEST(InstallProcedure, CdRootThatLooksLikeAnArchiveType) {
                            "\\pos06402.i1@", "\\fac06402.i1@", "\\fac06402.i2@", "\\fac06402.i3@"}) {
     expected.push_back(edition + name + " -> c:\\zeq");
   }
-  EXPECT_EQ(e.h.unzip.extractions, expected);
+  EXPECT_EQ(e.h.unzip.extractions(), expected);
 }
 
 // A CD root so long that the edition's folder passes 80 characters: the cut folder is used.
@@ -398,7 +395,7 @@ TEST(InstallProcedure, VersionSourceFolderIsCutAt80) {
   e.install();
   const std::string cut = (root + "portugal\\mf\\640").substr(0, 80);
   EXPECT_EQ(e.run().version_source_folder.view(), cut);
-  EXPECT_EQ(e.h.unzip.extractions.at(2), cut + " -> c:\\zeq");
+  EXPECT_EQ(e.h.unzip.extractions().at(2), cut + " -> c:\\zeq");
 }
 
 }  // namespace

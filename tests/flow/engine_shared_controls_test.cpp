@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_journal.h"
+#include "support/engine_run.h"
 
 namespace zeq {
 namespace {

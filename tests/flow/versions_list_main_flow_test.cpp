@@ -5,72 +5,45 @@
 #include <vector>
 
 #include "controller/main_flow.h"
-#include "support/fakes.h"
-#include "support/host_record_files.h"
+#include "support/registry_harness.h"
 #include "ui/key_codes.h"
 
 namespace zeq {
 namespace {
 
-using testing::Harness;
-using testing::HostRecordFiles;
-using testing::registry_line;
+using testing::Lines;
 using testing::ScriptedToolkit;
-using testing::ToolkitCall;
-
-constexpr const char* mf_file = "c:/zeqexemf/zeqinst.dir";
-constexpr const char* rm_file = "c:/zeqexerm/zeqinst.dir";
 
 // Longer than the 40 characters a row shows.
 const std::string shop_folder = "c:\\zeq\\lojas\\centro-comercial-norte\\loja-12";
 const std::string other_folder = "c:\\usr\\zeq";
 
-std::string row(std::string_view folder, bool pos, std::string_view language, std::string_view version) {
-  std::string text(folder.substr(0, 40));
-  text.resize(40, ' ');
-  return text + " " + (pos ? "X" : " ") + "  " + std::string(language) + std::string(version);
-}
-
-std::string padded80(std::string_view folder) {
-  std::string out(folder);
-  out.resize(80, ' ');
-  return out;
-}
-
 // A run from the CD with earlier installations in both registry files: the highest version is the
 // shop's point-of-sale installation with the runtime "rm" for Moçambique.
-class EarlierInstallations : public ::testing::Test {
+class EarlierInstallations : public testing::OverHostRegistry {
  protected:
-  EarlierInstallations() : h(std::make_unique<HostRecordFiles>()) {
+  EarlierInstallations() {
     h.os.add_file("D:\\autorun\\bin\\setup.exe");
     files().put(mf_file, registry_line("06.400", other_folder));
     files().put(rm_file, registry_line("06.390", "c:\\velha") + registry_line("06.402", shop_folder, "pos"));
   }
-  HostRecordFiles& files() { return static_cast<HostRecordFiles&>(*h.record_files); }
-  zeq::Run& run() { return *h.run; }
-
-  // The calls up to the first conversation of PSETUP: the window, then the list and its pictures.
-  static std::vector<ToolkitCall> list_shown() {
-    return {{toolkit_op::toolkit_start, "ZEQ     "}, {toolkit_op::load_panel, ""},
-            {toolkit_op::open_window, "PSETUP  "},  {toolkit_op::show_window, ""},
-            {toolkit_op::get_field, "1"},           {toolkit_op::set_field, "1"},
-            {toolkit_op::get_field, "2"},           {toolkit_op::set_field, "2"},
-            {toolkit_op::get_field, "3"},           {toolkit_op::set_field, "3"},
-            {toolkit_op::converse, "PSETUP  "}};
+  // The calls up to the first conversation of PSETUP: the window, then the list and its pictures
+  // (the values set are looked at by the versions list's own tests).
+  static Lines list_shown() {
+    return {"toolkit toolkit start ZEQ", "toolkit load panel PSETUP", "toolkit open window PSETUP",
+            "toolkit show window",       "toolkit get field 1",       "toolkit set field 1",
+            "toolkit get field 2",       "toolkit set field 2",       "toolkit get field 3",
+            "toolkit set field 3",       "toolkit converse PSETUP"};
   }
-  std::vector<ToolkitCall> calls_from_start(std::size_t count) {
-    std::vector<ToolkitCall> calls(h.toolkit.calls.begin(),
-                                   h.toolkit.calls.begin() + static_cast<std::ptrdiff_t>(std::min(count, h.toolkit.calls.size())));
-    for (ToolkitCall& call : calls) {
-      if (call.operation == toolkit_op::load_panel) call.detail.clear();  // named by the definition
-    }
-    return calls;
+  Lines calls() { return testing::without_values(testing::lines_of(h.journal, {"toolkit "})); }
+  Lines calls_from_start(std::size_t count) {
+    Lines all = calls();
+    return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size()))};
   }
-  std::vector<ToolkitCall> last_calls(std::size_t count) {
-    return {h.toolkit.calls.end() - static_cast<std::ptrdiff_t>(count), h.toolkit.calls.end()};
+  Lines last_calls(std::size_t count) {
+    Lines all = calls();
+    return {all.end() - static_cast<std::ptrdiff_t>(count), all.end()};
   }
-
-  Harness h;
 };
 
 TEST_F(EarlierInstallations, F2InstallsAtOnceWithTheChoicesAndTheWholeFolderOfTheRow) {
@@ -92,9 +65,7 @@ TEST_F(EarlierInstallations, F2InstallsAtOnceWithTheChoicesAndTheWholeFolderOfTh
   EXPECT_EQ(h.folder_dialog.requests[0].folder(), padded80(shop_folder));
   EXPECT_EQ(h.folder_dialog.requests[0].program_file().substr(0, 10), "ZEQPOS.COB");
   // PSETUP stayed open behind the installation and is closed at the end.
-  EXPECT_EQ(last_calls(3), (std::vector<ToolkitCall>{{toolkit_op::select_window, "PSETUP  "},
-                                                      {toolkit_op::close_window, ""},
-                                                      {toolkit_op::toolkit_end, ""}}));
+  EXPECT_EQ(last_calls(3), (Lines{"toolkit select window PSETUP", "toolkit close window", "toolkit toolkit end"}));
   EXPECT_TRUE(h.unzip.released);
   EXPECT_TRUE(h.folder_dialog.released);
 }
@@ -132,12 +103,10 @@ TEST_F(EarlierInstallations, CtrlOOnAnotherRowUpdatesThatApplicationInstallation
 TEST_F(EarlierInstallations, CtrlCClosesTheMainWindowForTheWizard) {
   h.toolkit.script({ScriptedToolkit::key(key::ctrl_c), ScriptedToolkit::key(key::f3)});
   EXPECT_EQ(h.run_installer(), 1000 + toolkit_op::toolkit_end);
-  EXPECT_EQ(calls_from_start(12)[11], (ToolkitCall{toolkit_op::close_window, ""}));
+  EXPECT_EQ(calls_from_start(12)[11], "toolkit close window");
   EXPECT_EQ(run().ui.window_flag(Panel::installed_versions), '0');
   // Closed for good: never selected again, not even to close it at the end.
-  for (const ToolkitCall& call : h.toolkit.calls) {
-    EXPECT_FALSE(call.operation == toolkit_op::select_window && call.detail == "PSETUP  ");
-  }
+  for (const std::string& call : calls()) EXPECT_NE(call, "toolkit select window PSETUP");
   EXPECT_TRUE(h.folder_dialog.requests.empty());
 }
 
@@ -147,12 +116,12 @@ class EarlierInstallationsLeft : public EarlierInstallations,
 TEST_P(EarlierInstallationsLeft, EndsTheRunWithoutWizardOrInstallation) {
   h.toolkit.script({ScriptedToolkit::key(GetParam())});
   EXPECT_EQ(h.run_installer(), 1000 + toolkit_op::toolkit_end);
-  std::vector<ToolkitCall> expected = list_shown();
-  expected.push_back({toolkit_op::close_window, ""});
-  expected.push_back({toolkit_op::toolkit_end, ""});
+  Lines expected = list_shown();
+  expected.push_back("toolkit close window");
+  expected.push_back("toolkit toolkit end");
   EXPECT_EQ(calls_from_start(100), expected);
   EXPECT_TRUE(h.folder_dialog.requests.empty());
-  EXPECT_TRUE(h.unzip.extractions.empty());
+  EXPECT_TRUE(h.unzip.extractions().empty());
   EXPECT_TRUE(h.unzip.released);
   EXPECT_TRUE(h.folder_dialog.released);
   EXPECT_TRUE(h.toolkit.script_used_up());
@@ -161,7 +130,7 @@ TEST_P(EarlierInstallationsLeft, EndsTheRunWithoutWizardOrInstallation) {
 INSTANTIATE_TEST_SUITE_P(F3AndCloseCode, EarlierInstallationsLeft, ::testing::Values(key::f3, key::close_code));
 
 TEST(NoEarlierInstallation, UnusableEntriesLeadStraightToTheWizard) {
-  Harness h(std::make_unique<HostRecordFiles>());
+  testing::Harness h(std::make_unique<HostRecordFiles>());
   h.os.add_file("D:\\autorun\\bin\\setup.exe");
   auto& files = static_cast<HostRecordFiles&>(*h.record_files);
   files.put(mf_file, registry_line("06.398", "c:\\a") + std::string(78, ' ') + "\r\n");
@@ -169,8 +138,8 @@ TEST(NoEarlierInstallation, UnusableEntriesLeadStraightToTheWizard) {
   h.toolkit.script({ScriptedToolkit::key(key::f3)});  // for the wizard's first window
   h.run_installer();
   EXPECT_TRUE(h.run->destination_folder.is_blank());
-  for (const ToolkitCall& call : h.toolkit.calls) {
-    EXPECT_FALSE(call.operation == toolkit_op::converse && call.detail == "PSETUP  ");
+  for (const std::string& call : testing::lines_of(h.journal, {"toolkit "})) {
+    EXPECT_NE(call, "toolkit converse PSETUP");
   }
 }
 

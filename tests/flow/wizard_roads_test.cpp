@@ -3,23 +3,17 @@
 // installations in one run.
 #include <gtest/gtest.h>
 
+#include "support/wizard_roads.h"
 #include "ui/key_codes.h"
-#include "wizard_run.h"
 
 namespace zeq {
 namespace {
 
 using namespace testing::wizard;
-using testing::Choices;
-using testing::install_line;
-using testing::Lines;
 
-class WizardRoad : public ::testing::TestWithParam<Road> {};
+class WizardRoad : public RoadTable {};
 
-TEST_P(WizardRoad, Journal) {
-  testing::WizardRun w;
-  expect_road(w, GetParam());
-}
+TEST_P(WizardRoad, Journal) { walk(); }
 
 // The component window left without a component: the wizard ends, and the run with it.
 Road left_with(std::int16_t key_code, std::string name) {
@@ -116,24 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
         start + component_window() + runtime_window() +
             Lines{install_line({"run", "rm", "", "", "", "", "", ""}, "PSETUP PSETRUN")} + window_closed +
             component_window() + country_window("CDOPC_PO.bmp") + language_window("CDOPC_PO.bmp", "CD_POR.bmp") +
-            Lines{install_line({"pos", "mf", "portugal", "0", "640", "in@", "", ""}, "PSETUP PSETLNG"),
-                  "folder dialog", "select window PSETLNG", "close window", "select window PSETUP", "close window",
-                  "toolkit end", closing_message},
+            Lines{install_line({"pos", "mf", "portugal", "0", "640", "in@", "", ""}, "PSETUP PSETLNG")} +
+            completed_in_folder_dialog,
         1000 + toolkit_op::message_box}));
 
 // What a chosen row of the versions list leaves before Ctrl+C leads to the wizard: the component
 // window clears it all but the country digit and the archive type.
 TEST(Wizard, ChoicesLeftFromAnEarlierInstallationAreClearedButDigitAndArchiveType) {
   testing::WizardRun w;
-  InstallChoices& c = w.run().choices;
-  c.component.assign("apl");
-  c.runtime.assign("rm");
-  c.country_folder.assign("guine");
-  c.country_digit.assign("3");
-  c.version.assign("640");
-  c.archive_type.assign("co@");
-  c.country_bitmap.assign("cd_gui.bmp");
-  c.runtime_bitmap.assign("cd_rm.bmp");
+  testing::assign(w.run().choices, {"apl", "rm", "guine", "3", "640", "co@", "cd_gui.bmp", "cd_rm.bmp"});
   expect_road(w, {"",
                   {press(key::alt_r), press(key::alt_m), press(key::f3)},
                   {},

@@ -3,23 +3,17 @@
 // given when it starts.
 #include <gtest/gtest.h>
 
+#include "support/wizard_roads.h"
 #include "ui/key_codes.h"
-#include "wizard_run.h"
 
 namespace zeq {
 namespace {
 
 using namespace testing::wizard;
-using testing::Choices;
-using testing::install_line;
-using testing::Lines;
 
-class WizardStateTable : public ::testing::TestWithParam<Road> {};
+class WizardStateTable : public RoadTable {};
 
-TEST_P(WizardStateTable, Row) {
-  testing::WizardRun w;
-  expect_road(w, GetParam());
-}
+TEST_P(WizardStateTable, Row) { walk(); }
 
 const Choices run_mf = {"run", "mf", "", "", "", "", "", ""};
 const Choices pos_portugal_mf = {"pos", "mf", "portugal", "0", "640", "in@", "", ""};
@@ -94,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"c:\\usr\\zeq"},
             start + component_window() + country_window("CDOPC_PO.bmp") +
                 language_window("CDOPC_PO.bmp", "CD_POR.bmp") + Lines{install_line(pos_portugal_mf, "PSETUP PSETLNG")} +
-                Lines{"folder dialog", "select window PSETLNG", "close window", "select window PSETUP",
-                      "close window", "toolkit end", closing_message},
+                completed_in_folder_dialog,
             1000 + toolkit_op::message_box}));
 
 }  // namespace

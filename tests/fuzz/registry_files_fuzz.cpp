@@ -22,6 +22,7 @@
 #include "registry/versions_list.h"
 #include "support/fakes.h"
 #include "support/host_record_files.h"
+#include "support/texts.h"
 #include "ui/key_codes.h"
 #include "ui/window_bookkeeping.h"
 
@@ -29,9 +30,9 @@ namespace {
 
 using zeq::fuzz::require;
 using zeq::fuzz::visible;
-
-constexpr std::string_view mf_file = "c:/zeqexemf/zeqinst.dir";
-constexpr std::string_view rm_file = "c:/zeqexerm/zeqinst.dir";
+using zeq::testing::mf_file;
+using zeq::testing::padded80;
+using zeq::testing::rm_file;
 constexpr std::int16_t leaving_keys[] = {zeq::key::f3, zeq::key::close_code, zeq::key::ctrl_c, zeq::key::ctrl_o,
                                          zeq::key::f2};
 constexpr std::size_t most_rows = 69;
@@ -73,23 +74,12 @@ std::vector<ModelEntry> usable_entries(const std::optional<std::string>& file, b
 }
 
 std::string row_of(const ModelEntry& entry) {
-  std::string row = entry.folder.substr(0, 40);
-  row += ' ';
-  row += entry.point_of_sale ? 'X' : ' ';
-  row += "  ";
-  row += entry.from_mf ? "MfCobol" : "RmCobol";
   // 06.400 shows as " 6.400": a leading zero as a blank.
-  row += entry.version[0] == '0' ? ' ' : entry.version[0];
-  row += entry.version[1];
-  row += '.';
-  row += entry.version.substr(3, 3);
-  return row;
-}
-
-std::string padded80(std::string_view folder) {
-  std::string out(folder);
-  out.resize(80, ' ');
-  return out;
+  std::string version(1, entry.version[0] == '0' ? ' ' : entry.version[0]);
+  version += entry.version[1];
+  version += '.';
+  version += entry.version.substr(3, 3);
+  return zeq::testing::row(entry.folder, entry.point_of_sale, entry.from_mf ? "MfCobol" : "RmCobol", version);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ Outcome run_startup(zeq::testing::Harness& h, std::string_view folder) {
   h.toolkit.script({zeq::testing::ScriptedToolkit::reply('o')});
   Outcome outcome;
   outcome.ended = h.until_end(zeq::prepare_startup_environment);
-  for (const std::string& op : h.os.operations) {
+  for (const std::string& op : h.journal) {
     if (op.starts_with("check ") && op.find("msvcrt.dll") == std::string::npos) ++outcome.checks;
     // Names come from the 105-character work path, values from the 80-character value buffer.
     std::size_t prefix = op.starts_with("check ") ? 6 : op.starts_with("change folder ") ? 14 : 0;
@@ -79,9 +79,7 @@ Outcome run_startup(zeq::testing::Harness& h, std::string_view folder) {
   for (const auto& [name, value] : h.os.variables) {
     require(value.size() <= 80, "values fit their buffer", name + "=" + visible(value));
   }
-  for (const auto& call : h.toolkit.calls) {
-    if (call.operation == zeq::toolkit_op::message_box) ++outcome.message_boxes;
-  }
+  outcome.message_boxes = zeq::testing::lines_of(h.journal, {"toolkit message box"}).size();
   return outcome;
 }
 

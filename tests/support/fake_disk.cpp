@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/fixed_text.h"
+#include "support/fakes.h"
 
 namespace zeq::testing {
 
@@ -127,15 +128,19 @@ std::unique_ptr<RecordFile> DiskRecordFiles::open(std::string_view name, OpenMod
 std::int32_t DiskUnzip::call(UnzipRequest& request) {
   const std::string archive(trim_blanks(request.archive_path()));
   std::string target(trim_blanks(request.target_folder()));
-  extractions.push_back(archive + " -> " + target);
+  const std::size_t line = journal_.size();
+  journal_.push_back("unzip " + archive + " -> " + target);
   auto found = archives.find(FakeDisk::key(archive));
   bool damaged_archive = std::find(damaged.begin(), damaged.end(), FakeDisk::key(archive)) != damaged.end();
   if (!disk_.is_file(archive) || found == archives.end() || damaged_archive || !extract(found->second, target)) {
     request.set_action("ERR");
     reported_error = true;
+    journal_[line] += " ERR";
   }
   return 3000;
 }
+
+std::vector<std::string> DiskUnzip::extractions() const { return extractions_in(journal_); }
 
 bool DiskUnzip::extract(const std::vector<std::pair<std::string, std::string>>& files, const std::string& target) {
   const std::string root = target.empty() || target.back() == '\\' ? target : target + "\\";

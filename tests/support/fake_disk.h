@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/file_keeper.h"
-#include "engine/module_requests.h"
+#include "items/module_requests.h"
 #include "registry/record_file.h"
 
 namespace zeq::testing {
@@ -75,22 +75,24 @@ class DiskRecordFiles : public RecordFileSystem {
 // with "\", and contents). It writes every file under a temporary name first and then renames
 // them over their real names, telling the keeper before each, as the real module does in
 // setup.exe. An archive not on the disk, not in the table, or named in `damaged` reports "ERR"
-// before anything is written; a change that fails ends it with "ERR" too.
+// before anything is written; a change that fails ends it with "ERR" too. Each extraction goes
+// into the journal as the scripted module's do ("unzip <archive> -> <target>[ ERR]").
 class DiskUnzip : public UnzipModule {
  public:
-  explicit DiskUnzip(FakeDisk& disk) : disk_(disk) {}
+  DiskUnzip(FakeDisk& disk, std::vector<std::string>& journal) : disk_(disk), journal_(journal) {}
   std::int32_t call(UnzipRequest& request) override;
   void release() override {}
 
   FileKeeper* keeper = nullptr;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> archives;  // by key
   std::vector<std::string> damaged;  // archive names, as keys
-  std::vector<std::string> extractions;
+  std::vector<std::string> extractions() const;  // "archive -> target"
   bool reported_error = false;
 
  private:
   bool extract(const std::vector<std::pair<std::string, std::string>>& files, const std::string& target);
   FakeDisk& disk_;
+  std::vector<std::string>& journal_;
   unsigned temporary_counter_ = 0;
 };
 

@@ -36,22 +36,76 @@ void answer_get_field(const std::vector<std::uint8_t>& definition, std::span<std
   fill_field_block(definition, id, block);
 }
 
+bool starts_with_any(std::string_view line, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes) {
+    if (line.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+Lines lines_of(const Lines& journal, std::initializer_list<std::string_view> prefixes) {
+  Lines out;
+  for (const std::string& line : journal) {
+    if (starts_with_any(line, prefixes)) out.push_back(line);
+  }
+  return out;
+}
+
+Lines without(const Lines& journal, std::initializer_list<std::string_view> prefixes) {
+  Lines out;
+  for (const std::string& line : journal) {
+    if (!starts_with_any(line, prefixes)) out.push_back(line);
+  }
+  return out;
+}
+
+Lines without_values(const Lines& toolkit_lines) {
+  Lines out;
+  for (std::string line : toolkit_lines) {
+    if (line.starts_with("toolkit set field ")) line.erase(std::min(line.find(" [", 18), line.size()));
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+void assign(InstallChoices& choices, const Choices& texts) {
+  choices.component.assign(texts.component);
+  choices.runtime.assign(texts.runtime);
+  choices.country_folder.assign(texts.country_folder);
+  choices.country_digit.assign(texts.country_digit);
+  choices.version.assign(texts.version);
+  choices.archive_type.assign(texts.archive_type);
+  choices.country_bitmap.assign(texts.country_bitmap);
+  choices.runtime_bitmap.assign(texts.runtime_bitmap);
+}
+
+Lines extractions_in(const Lines& journal) {
+  Lines out;
+  for (const std::string& line : lines_of(journal, {"unzip "})) {
+    std::string extraction = line.substr(6);
+    if (extraction.ends_with(" ERR")) extraction.resize(extraction.size() - 4);
+    out.push_back(std::move(extraction));
+  }
+  return out;
+}
+
 std::string RecordingOs::current_folder() {
-  operations.push_back("get current folder");
+  journal_.push_back("get current folder");
   return folder;
 }
 void RecordingOs::create_folder(std::string_view name) {
-  operations.push_back("create folder " + std::string(name));
+  journal_.push_back("create folder " + std::string(name));
   if (!disk.exists(name) && disk.change("create folder")) disk.put_folder(name);
 }
-void RecordingOs::set_drive(char letter) { operations.push_back(std::string("set drive ") + letter); }
+void RecordingOs::set_drive(char letter) { journal_.push_back(std::string("set drive ") + letter); }
 void RecordingOs::change_folder(std::string_view name) {
-  operations.push_back("change folder " + std::string(name));
+  if (work_path) change_folder_buffers.emplace_back(work_path->view());
+  journal_.push_back("change folder " + std::string(name));
 }
 CopyResult RecordingOs::copy_file(std::string_view source, std::string_view target) {
-  operations.push_back("copy " + std::string(source) + " -> " + std::string(target));
+  journal_.push_back("copy " + std::string(source) + " -> " + std::string(target));
   if (!has_file(source)) return CopyResult::source_missing;
   if (disk.is_folder(target) || !disk.change("copy")) return CopyResult::failed;
   std::string contents = *disk.contents(source);
@@ -59,33 +113,33 @@ CopyResult RecordingOs::copy_file(std::string_view source, std::string_view targ
   return CopyResult::copied;
 }
 FileDetails RecordingOs::file_details(std::string_view name) {
-  operations.push_back("check " + std::string(name));
+  journal_.push_back("check " + std::string(name));
   FileDetails details{};
   if (has_file(name)) details[15] = 1;
   return details;
 }
 void RecordingOs::run_command_line(std::string_view line, CommandWindow window) {
-  operations.push_back(std::string(window == CommandWindow::hidden ? "run hidden " : "run visible ") +
+  journal_.push_back(std::string(window == CommandWindow::hidden ? "run hidden " : "run visible ") +
                        std::string(trim_blanks(line)));
   command_lines.emplace_back(line);
 }
 void RecordingOs::set_environment(std::string_view name, std::string_view value) {
-  operations.push_back("set " + std::string(name) + "=" + std::string(value));
+  journal_.push_back("set " + std::string(name) + "=" + std::string(value));
   variables[lower(name)] = std::string(value);
 }
 std::optional<std::string> RecordingOs::environment(std::string_view name) {
-  operations.push_back("read " + std::string(name));
+  journal_.push_back("read " + std::string(name));
   auto found = variables.find(lower(name));
   if (found == variables.end()) return std::nullopt;
   return found->second;
 }
 void RecordingOs::end_run(std::int32_t code) {
-  operations.push_back("end run " + std::to_string(code));
+  journal_.push_back("end run " + std::to_string(code));
   throw RunEnded{code};
 }
 bool RecordingOs::exists(std::string_view name) { return disk.exists(name); }
 bool RecordingOs::rename(std::string_view from, std::string_view to, bool replace_existing) {
-  keeping_operations.push_back("rename " + std::string(from) + " -> " + std::string(to));
+  journal_.push_back("keep rename " + std::string(from) + " -> " + std::string(to));
   if (!disk.exists(from) || (disk.exists(to) && !replace_existing) || disk.is_folder(from)) return false;
   if (!disk.change("rename")) return false;
   std::string contents = *disk.contents(from);
@@ -94,19 +148,19 @@ bool RecordingOs::rename(std::string_view from, std::string_view to, bool replac
   return true;
 }
 bool RecordingOs::remove_file(std::string_view name) {
-  keeping_operations.push_back("remove " + std::string(name));
+  journal_.push_back("keep remove " + std::string(name));
   if (!disk.is_file(name) || !disk.change("remove")) return false;
   disk.erase(name);
   return true;
 }
 bool RecordingOs::remove_empty_folder(std::string_view name) {
-  keeping_operations.push_back("remove folder " + std::string(name));
+  journal_.push_back("keep remove folder " + std::string(name));
   if (!disk.is_folder(name) || disk.holds_anything_below(name) || !disk.change("remove folder")) return false;
   disk.erase(name);
   return true;
 }
 bool RecordingOs::append_durably(std::string_view name, std::string_view bytes) {
-  keeping_operations.push_back("journal " + std::string(name));
+  journal_.push_back("keep journal " + std::string(name));
   const std::string* before = disk.contents(name);
   std::string contents = before ? *before : std::string();
   if (disk.cut_is_due()) {
@@ -118,7 +172,7 @@ bool RecordingOs::append_durably(std::string_view name, std::string_view bytes) 
   return true;
 }
 FileContents RecordingOs::read_file(std::string_view name) {
-  keeping_operations.push_back("read " + std::string(name));
+  journal_.push_back("keep read " + std::string(name));
   FileContents out;
   if (const std::string* contents = disk.contents(name)) {
     out.state = FileContents::State::read;
@@ -127,7 +181,7 @@ FileContents RecordingOs::read_file(std::string_view name) {
   return out;
 }
 bool RecordingOs::write_file_durably(std::string_view name, std::string_view bytes) {
-  keeping_operations.push_back("write " + std::string(name));
+  journal_.push_back("keep write " + std::string(name));
   if (!disk.change("write")) return false;
   disk.put_file(name, bytes);
   return true;
@@ -163,6 +217,7 @@ ScriptedToolkit::Answer ScriptedToolkit::next(std::string_view what) {
 
 std::int32_t ScriptedToolkit::call(std::int16_t operation, std::span<std::uint8_t> block) {
   std::string detail;
+  std::string value_set;
   switch (operation) {
     case toolkit_op::toolkit_start:
     case toolkit_op::select_window:
@@ -185,8 +240,15 @@ std::int32_t ScriptedToolkit::call(std::int16_t operation, std::span<std::uint8_
       detail = std::to_string(le::load16(block.subspan(FieldBlock::field_id_offset, 2)));
       if (operation == toolkit_op::set_field) {
         set_field_blocks.emplace_back(block.begin(), block.end());
-      } else if (auto panel = panels.find(current_window); panel != panels.end()) {
-        answer_get_field(panel->second, block);
+        // The value as the field shows it: the variable part without its surrounding blanks.
+        std::string_view value(reinterpret_cast<const char*>(block.data()) + FieldBlock::variable_offset,
+                               FieldBlock::variable_room);
+        value = trim_blanks(value);
+        value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+        value_set = "[" + std::string(value) + "]";
+      } else {
+        get_field_blocks.emplace_back(block.begin(), block.end());
+        if (auto panel = panels.find(current_window); panel != panels.end()) answer_get_field(panel->second, block);
       }
       break;
     case toolkit_op::converse: {
@@ -216,11 +278,15 @@ std::int32_t ScriptedToolkit::call(std::int16_t operation, std::span<std::uint8_
     default:
       break;
   }
-  calls.push_back({operation, detail});
+  std::string line = "toolkit " + operation_name(operation);
+  if (std::string_view named = trim_blanks(detail); !named.empty()) line += " " + std::string(named);
+  if (!value_set.empty()) line += " " + value_set;
+  journal_.push_back(std::move(line));
   return 1000 + operation;
 }
 
 std::int32_t ScriptedFolderDialog::call(FolderDialogRequest& request) {
+  journal_.push_back("folder dialog from " + std::string(trim_blanks(until_nul(request.folder()))));
   requests.push_back(request);
   if (answers.empty()) throw std::runtime_error("the folder dialog has no answer left");
   std::optional<std::string> answer = answers.front();
@@ -233,26 +299,50 @@ std::int32_t ScriptedFolderDialog::call(FolderDialogRequest& request) {
   return 2000;
 }
 
+void ScriptedFolderDialog::release() {
+  journal_.push_back("release ZEQDLG32");
+  released = true;
+}
+
 std::int32_t ScriptedUnzip::call(UnzipRequest& request) {
+  if (before_call) before_call();
   requests.push_back(request);
-  extractions.push_back(std::string(trim_blanks(request.archive_path())) + " -> " +
-                        std::string(trim_blanks(request.target_folder())));
-  if (fail_at && *fail_at == extractions.size() - 1) request.set_action("ERR");
+  std::string line = "unzip " + std::string(trim_blanks(request.archive_path())) + " -> " +
+                     std::string(trim_blanks(request.target_folder()));
+  if (fail_at && *fail_at == requests.size() - 1) {
+    request.set_action("ERR");
+    line += " ERR";
+  }
+  journal_.push_back(std::move(line));
   return 3000;
 }
 
-std::unique_ptr<RecordFile> NoRecordFiles::open(std::string_view name, OpenMode, FileStatus& status) {
-  opened.emplace_back(name);
+void ScriptedUnzip::release() {
+  journal_.push_back("release ZEQUNZIP");
+  released = true;
+}
+
+std::unique_ptr<RecordFile> NoRecordFiles::open(std::string_view, OpenMode, FileStatus& status) {
   status = status_not_found;
   return nullptr;
+}
+
+std::unique_ptr<RecordFile> JournalingRecordFiles::open(std::string_view name, OpenMode mode, FileStatus& status) {
+  journal_.push_back("registry open " + std::string(name));
+  return inner_.open(name, mode, status);
 }
 
 Harness::Harness() : Harness(std::make_unique<NoRecordFiles>()) {}
 
 Harness::Harness(std::unique_ptr<RecordFileSystem> files)
     : record_files(std::move(files)),
-      run(std::make_unique<Run>(Services{os, toolkit, folder_dialog, unzip, *record_files})) {
+      journaled_record_files(*record_files, journal),
+      run(std::make_unique<Run>(Services{os, toolkit, folder_dialog, unzip, journaled_record_files})) {
   os.variables["windir"] = "C:\\WINDOWS";
+}
+
+void Harness::use_toolkit(Toolkit& other) {
+  run = std::make_unique<Run>(Services{os, other, folder_dialog, unzip, journaled_record_files});
 }
 
 std::int32_t Harness::run_installer() {

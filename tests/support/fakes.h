@@ -1,34 +1,62 @@
-// Fakes of the installer's services for the native tests. Each records every call in the order
-// made, so a test can compare the recorded operations with the expected sequence.
+// Fakes of the installer's services for the native tests. Every call any of them answers goes
+// into one journal, a line each in the order made, so a test compares the recorded operations
+// with the expected sequence. The lines:
+//   the operating system    "copy D:\a -> C:\b", "run hidden C:\x /s y", "check C:\f", "end run 16" ...
+//   keeping undoable        "keep rename A -> B", "keep journal F", "keep read F", "keep write F" ...
+//   the toolkit             "toolkit <operation>[ <what it names>][ [<value set>]]"
+//   the folder dialog       "folder dialog from <initial folder>"
+//   the extraction module   "unzip <archive> -> <target>[ ERR]"
+//   the registry files      "registry open <name>"
+//   a module released       "release ZEQDLG32", "release ZEQUNZIP"
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "controller/operating_system.h"
+#include "core/fixed_text.h"
+#include "primitives/operating_system.h"
 #include "controller/run.h"
-#include "engine/module_requests.h"
+#include "items/module_requests.h"
 #include "registry/record_file.h"
 #include "support/fake_disk.h"
 #include "ui/toolkit.h"
 
 namespace zeq::testing {
 
+using Lines = std::vector<std::string>;
+
+// The lines that start with one of the prefixes, and those that start with none of them.
+Lines lines_of(const Lines& journal, std::initializer_list<std::string_view> prefixes);
+Lines without(const Lines& journal, std::initializer_list<std::string_view> prefixes);
+// The toolkit's lines with the values set field wrote left out, where a test looks at those
+// values in the blocks themselves.
+Lines without_values(const Lines& toolkit_lines);
+
+// The install choices as texts, blank items empty.
+struct Choices {
+  std::string component, runtime, country_folder, country_digit, version, archive_type, country_bitmap,
+      runtime_bitmap;
+};
+// Every item of the run's install choices set to these.
+void assign(InstallChoices& choices, const Choices& texts);
+
 // Thrown by the fake end of the run; the harness catches it and reads the exit code.
 struct RunEnded {
   std::int32_t code;
 };
 
-// Records operations as readable lines such as "copy D:\a -> C:\b" or "run hidden C:\x /s y".
 class RecordingOs : public OperatingSystem {
  public:
+  explicit RecordingOs(Lines& journal) : journal_(journal) {}
+
   std::string current_folder() override;
   void create_folder(std::string_view name) override;
   void set_drive(char letter) override;
@@ -55,27 +83,20 @@ class RecordingOs : public OperatingSystem {
 
   std::string folder = "D:\\AUTORUN\\BIN";
   std::map<std::string, std::string> variables;
-  std::vector<std::string> operations;
   // The full 105-character command lines, trailing blanks included.
   std::vector<std::string> command_lines;
-  // What an installation does to keep itself undoable (renames, removals, its journal), apart
-  // from the primitives' operations above.
-  std::vector<std::string> keeping_operations;
+  // When set, the whole work path as it stood at each change folder, NULs and blanks included.
+  const FixedText<105>* work_path = nullptr;
+  std::vector<std::string> change_folder_buffers;
   FakeDisk disk;
+
+ private:
+  Lines& journal_;
 };
 
-struct ToolkitCall {
-  std::int16_t operation;
-  std::string detail;  // panel or window name, field id, message title: what identifies the call
-  friend bool operator==(const ToolkitCall&, const ToolkitCall&) = default;
-};
 std::string operation_name(std::int16_t operation);
-// So that a failed comparison of call sequences reads as the operations.
-inline void PrintTo(const ToolkitCall& call, std::ostream* out) {
-  *out << operation_name(call.operation) << (call.detail.empty() ? "" : " ") << call.detail;
-}
 
-// Answers conversations and message boxes from a script, in order, and records every call.
+// Answers conversations and message boxes from a script, in order, and journals every call.
 // Each call returns 1000 plus its operation code, so an exit code tells which call came last.
 class ScriptedToolkit : public Toolkit {
  public:
@@ -93,66 +114,92 @@ class ScriptedToolkit : public Toolkit {
   }
   static Answer reply(char code) { return {0, {}, std::nullopt, code}; }
 
+  explicit ScriptedToolkit(Lines& journal) : journal_(journal) {}
   std::int32_t call(std::int16_t operation, std::span<std::uint8_t> block) override;
 
   void script(std::initializer_list<Answer> answers) { answers_.insert(answers_.end(), answers); }
   bool script_used_up() const { return answers_.empty(); }
 
-  std::vector<ToolkitCall> calls;
-  // Copies of the message blocks and conversation blocks as they were handed over.
+  // Copies of the blocks as they were handed over: message boxes, conversations, get field (before
+  // it is answered) and set field.
   std::vector<std::vector<std::uint8_t>> message_blocks;
   std::vector<std::vector<std::uint8_t>> conversation_blocks;
+  std::vector<std::vector<std::uint8_t>> get_field_blocks;
+  std::vector<std::vector<std::uint8_t>> set_field_blocks;
   // The definitions handed over with load panel, by panel name. Get field answers with the field
   // record from the definition of the current window (opened or selected last); a test may put a
   // definition of its own here after load panel.
   std::map<std::string, std::vector<std::uint8_t>> panels;
   std::string current_window;
-  // Copies of the field blocks handed over with set field.
-  std::vector<std::vector<std::uint8_t>> set_field_blocks;
   // When not zero, each converse leaves this in the first byte of the item before the field data.
   std::uint8_t converse_small_item = 0;
 
  private:
   Answer next(std::string_view what);
+  Lines& journal_;
   std::deque<Answer> answers_;
 };
 
 class ScriptedFolderDialog : public FolderDialogModule {
  public:
+  explicit ScriptedFolderDialog(Lines& journal) : journal_(journal) {}
   std::int32_t call(FolderDialogRequest& request) override;
-  void release() override { released = true; }
+  void release() override;
 
   // Each answer is a folder typed and confirmed, or std::nullopt for a cancellation.
   std::deque<std::optional<std::string>> answers;
   std::vector<FolderDialogRequest> requests;
   bool released = false;
+
+ private:
+  Lines& journal_;
 };
+
+// "archive -> target" of each extraction the journal holds, trailing blanks trimmed.
+Lines extractions_in(const Lines& journal);
 
 class ScriptedUnzip : public UnzipModule {
  public:
+  explicit ScriptedUnzip(Lines& journal) : journal_(journal) {}
   std::int32_t call(UnzipRequest& request) override;
-  void release() override { released = true; }
+  void release() override;
 
-  // "archive -> target" per call, trailing blanks trimmed.
-  std::vector<std::string> extractions;
+  Lines extractions() const { return extractions_in(journal_); }
   std::vector<UnzipRequest> requests;
   std::optional<std::size_t> fail_at;  // zero-based call that reports "ERR"
+  std::function<void()> before_call;   // for a driver that marks where the extractions start
   bool released = false;
+
+ private:
+  Lines& journal_;
 };
 
 // A record file system that has no files and cannot create any.
 class NoRecordFiles : public RecordFileSystem {
  public:
   std::unique_ptr<RecordFile> open(std::string_view name, OpenMode mode, FileStatus& status) override;
-  std::vector<std::string> opened;
 };
 
-// Every service faked, and a run over them.
+// Journals each open of the record files it passes on to.
+class JournalingRecordFiles : public RecordFileSystem {
+ public:
+  JournalingRecordFiles(RecordFileSystem& inner, Lines& journal) : inner_(inner), journal_(journal) {}
+  std::unique_ptr<RecordFile> open(std::string_view name, OpenMode mode, FileStatus& status) override;
+
+ private:
+  RecordFileSystem& inner_;
+  Lines& journal_;
+};
+
+// Every service faked, one journal for all of them, and a run over them.
 class Harness {
  public:
   Harness();
   // Over these registry files instead of none.
   explicit Harness(std::unique_ptr<RecordFileSystem> files);
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
   // Runs the installer to its end and returns the exit code.
   std::int32_t run_installer();
   // Runs an operation; returns the exit code when it ended the run, nothing when it returned.
@@ -165,15 +212,17 @@ class Harness {
     }
     return std::nullopt;
   }
+  // A fresh run over another toolkit (the toolkit's own core, say) in place of the scripted one.
+  void use_toolkit(Toolkit& other);
 
-  RecordingOs os;
-  ScriptedToolkit toolkit;
-  ScriptedFolderDialog folder_dialog;
-  ScriptedUnzip unzip;
+  Lines journal;
+  RecordingOs os{journal};
+  ScriptedToolkit toolkit{journal};
+  ScriptedFolderDialog folder_dialog{journal};
+  ScriptedUnzip unzip{journal};
   std::unique_ptr<RecordFileSystem> record_files;
+  JournalingRecordFiles journaled_record_files;
   std::unique_ptr<Run> run;
 };
-
-std::string operation_name(std::int16_t operation);
 
 }  // namespace zeq::testing

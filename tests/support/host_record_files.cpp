@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "support/texts.h"
+
 namespace zeq::testing {
 
 namespace fs = std::filesystem;
@@ -25,12 +27,6 @@ std::string_view mode_name(OpenMode mode) {
 
 bool is_read_only(const fs::path& path) {
   return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
-}
-
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
 }
 
 class HostRecordFile : public RecordFile {

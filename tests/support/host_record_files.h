@@ -16,6 +16,10 @@
 
 namespace zeq::testing {
 
+// The registry files of the two runtimes, by the names the installer opens them with.
+inline constexpr const char* mf_file = "c:/zeqexemf/zeqinst.dir";
+inline constexpr const char* rm_file = "c:/zeqexerm/zeqinst.dir";
+
 class HostRecordFiles : public RecordFileSystem {
  public:
   HostRecordFiles();  // a fresh, empty root

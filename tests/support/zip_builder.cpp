@@ -283,4 +283,11 @@ std::vector<std::string> tree_of(const std::filesystem::path& root) {
   return out;
 }
 
+std::string incompressible(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out(size, '\0');
+  for (char& c : out) c = static_cast<char>(random());
+  return out;
+}
+
 }  // namespace zeq::testing

@@ -99,4 +99,7 @@ class TemporaryFolder {
 // Every regular file and folder below `root`, as sorted relative paths ("a/", "a/b.txt").
 std::vector<std::string> tree_of(const std::filesystem::path& root);
 
+// Bytes that do not compress, the same for the same seed.
+std::string incompressible(std::size_t size, unsigned seed);
+
 }  // namespace zeq::testing

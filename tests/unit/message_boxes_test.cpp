@@ -6,19 +6,15 @@
 
 #include "core/windows1252.h"
 #include "support/fakes.h"
+#include "support/texts.h"
 
 namespace zeq {
 namespace {
 
 using namespace zeq::literals;
 using testing::Harness;
+using testing::padded;
 using testing::ScriptedToolkit;
-
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  out.resize(width, ' ');
-  return out;
-}
 
 // The two questions of the folder dialog: every member of the block as the toolkit receives it,
 // fixed texts padded with blanks, and the reply handed back as it came.
@@ -40,8 +36,9 @@ TEST(MessageBoxes, QuestionsFillTheBlockAndReturnTheReply) {
       h.run->ui.message_block.set_reply('x');  // left from an earlier box
       h.toolkit.script({ScriptedToolkit::reply(reply)});
       EXPECT_EQ(ask(*h.run, c.question), reply);
-      ASSERT_EQ(h.toolkit.calls.size(), 1u);
-      EXPECT_EQ(h.toolkit.calls[0].operation, toolkit_op::message_box);
+      const testing::Lines calls = testing::lines_of(h.journal, {"toolkit "});
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_TRUE(calls[0].starts_with("toolkit message box")) << calls[0];
       const auto& block = h.toolkit.message_blocks[0];
       EXPECT_EQ(le::load16(std::span<const std::uint8_t>(block).subspan(2, 2)), 12);
       EXPECT_EQ(le::load16(std::span<const std::uint8_t>(block).subspan(MessageBlock::kind_offset, 2)), 1);

@@ -8,6 +8,7 @@
 
 #include "support/fakes.h"
 #include "support/panel_fields.h"
+#include "support/texts.h"
 #include "ui/key_codes.h"
 
 namespace zeq {
@@ -16,11 +17,9 @@ namespace {
 using testing::FieldRecordSpec;
 using testing::ScriptedToolkit;
 
-// A run whose toolkit also keeps each field block as it was handed to get field.
+// A run with one of the wizard's windows open for its dialog.
 class DialogRun {
  public:
-  DialogRun() : run(Services{os, toolkit, folder_dialog, unzip, files}) {}
-
   // The window as the wizard leaves it for the dialog: open, current and freshly reset, with
   // these field records answering get field.
   void open(Panel panel, const std::vector<FieldRecordSpec>& fields = {}) {
@@ -30,32 +29,14 @@ class DialogRun {
     if (!fields.empty()) scripted.panels[name] = testing::definition_with_fields(name, fields);
   }
 
+  // The toolkit's calls; the values set field wrote are looked at in the blocks.
   std::vector<std::string> calls() const {
-    std::vector<std::string> out;
-    for (const auto& call : scripted.calls) out.push_back(testing::operation_name(call.operation) + " " + call.detail);
-    return out;
+    return testing::without_values(testing::lines_of(h.journal, {"toolkit "}));
   }
 
-  class GetFieldRecorder : public Toolkit {
-   public:
-    explicit GetFieldRecorder(ScriptedToolkit& inner) : inner_(inner) {}
-    std::int32_t call(std::int16_t operation, std::span<std::uint8_t> block) override {
-      if (operation == toolkit_op::get_field) handed.emplace_back(block.begin(), block.end());
-      return inner_.call(operation, block);
-    }
-    std::vector<std::vector<std::uint8_t>> handed;
-
-   private:
-    ScriptedToolkit& inner_;
-  };
-
-  testing::RecordingOs os;
-  ScriptedToolkit scripted;
-  GetFieldRecorder toolkit{scripted};
-  testing::ScriptedFolderDialog folder_dialog;
-  testing::ScriptedUnzip unzip;
-  testing::NoRecordFiles files;
-  Run run;
+  testing::Harness h;
+  ScriptedToolkit& scripted = h.toolkit;
+  Run& run = *h.run;
 };
 
 enum class Dialog { component, runtime, country, language };
@@ -229,19 +210,15 @@ TEST(OptionDialogs, ComponentAndRuntimeConverseWithTheBlockAsReset) {
                                              d.run.ui.conversation(panel_of(dialog)).bytes().end());
     d.scripted.script({ScriptedToolkit::key(enter)});
     run_dialog(dialog, d.run);
-    EXPECT_EQ(d.calls(), (std::vector<std::string>{"converse " + std::string(panel_name(panel_of(dialog)))}));
+    EXPECT_EQ(d.calls(), (std::vector<std::string>{"toolkit converse " + std::string(trim_blanks(panel_name(panel_of(dialog))))}));
     EXPECT_EQ(d.scripted.conversation_blocks.at(0), as_reset);
   }
 }
 
-// The value item a bitmap change leaves: eight blanks, the name in 12 characters, the tag, then
-// blanks to the end of the variable part.
-std::string picture_value(std::string_view bitmap, std::string_view tag) {
-  std::string value = "        " + std::string(bitmap);
-  value.resize(20, ' ');
-  value += tag;
-  value.resize(FieldBlock::variable_room, ' ');
-  return value;
+// The value item a bitmap change leaves: the picture's value, then blanks to the end of the
+// variable part.
+std::string picture_part(std::string_view bitmap, std::string_view tag) {
+  return testing::padded(testing::picture_value(bitmap, tag), FieldBlock::variable_room);
 }
 
 std::string variable_part(const std::vector<std::uint8_t>& block) {
@@ -259,7 +236,7 @@ FieldRecordSpec picture_field(std::int16_t id, std::string name, std::string val
 void expect_picture_change(const DialogRun& d, std::size_t change, const FieldRecordSpec& field,
                            const std::string& value) {
   SCOPED_TRACE(field.name);
-  const std::vector<std::uint8_t>& asked = d.toolkit.handed.at(change);
+  const std::vector<std::uint8_t>& asked = d.scripted.get_field_blocks.at(change);
   EXPECT_EQ(le::load16(std::span<const std::uint8_t>(asked).subspan(FieldBlock::field_id_offset, 2)), field.id);
   EXPECT_EQ(le::load16(std::span<const std::uint8_t>(asked).subspan(FieldBlock::capacity_offset, 2)), 2000);
   for (int item = 0; item < 9; ++item) {
@@ -285,19 +262,12 @@ TEST(OptionDialogs, CountryWindowMarksTwoCountriesDisplayOnlyClearsAndShowsTheCo
     const FieldRecordSpec icon_b = picture_field(7, "ICON-B", "        CDOPC_AP.bmp1/160");
     d.open(Panel::country, {icon_b});
     InstallChoices& choices = d.run.choices;
-    choices.component.assign(c.component);
-    choices.country_folder.assign("angola");
-    choices.country_digit.assign("1");
-    choices.version.assign("640");
-    choices.runtime.assign("rm");
-    choices.archive_type.assign("co@");
-    choices.country_bitmap.assign("cd_ang.bmp");
-    choices.runtime_bitmap.assign("cd_rm.bmp");
+    testing::assign(choices, {c.component, "rm", "angola", "1", "640", "co@", "cd_ang.bmp", "cd_rm.bmp"});
     d.scripted.script({ScriptedToolkit::key(enter)});
     run_country_dialog(d.run);
 
-    EXPECT_EQ(d.calls(), (std::vector<std::string>{"get field 7", "set field 7", "converse PSETPAI "}));
-    expect_picture_change(d, 0, icon_b, picture_value(c.bitmap, "1/160"));
+    EXPECT_EQ(d.calls(), (std::vector<std::string>{"toolkit get field 7", "toolkit set field 7", "toolkit converse PSETPAI"}));
+    expect_picture_change(d, 0, icon_b, picture_part(c.bitmap, "1/160"));
     const ConversationBlock& block = d.run.ui.conversation(Panel::country);
     EXPECT_EQ(block.field_id_at(6), 4);  // ICON-MOC
     EXPECT_EQ(block.field_id_at(7), 5);  // ICON-GUI
@@ -321,12 +291,12 @@ struct LanguagePictureCase {
 TEST(OptionDialogs, LanguageWindowShowsComponentCountryAndVersionPictures) {
   const std::string blank(FieldBlock::variable_room, ' ');
   const LanguagePictureCase cases[] = {
-      {"pos", "portugal", picture_value("CDOPC_PO.bmp", "1/160"), picture_value("CD_POR.bmp", "1/124")},
-      {"apl", "angola", picture_value("CDOPC_AP.bmp", "1/160"), picture_value("CD_ANG.bmp", "1/124")},
-      {"pos", "mocambiq", picture_value("CDOPC_PO.bmp", "1/160"), picture_value("CD_MOC.bmp", "1/124")},
-      {"apl", "guine", picture_value("CDOPC_AP.bmp", "1/160"), picture_value("CD_GUI.bmp", "1/124")},
+      {"pos", "portugal", picture_part("CDOPC_PO.bmp", "1/160"), picture_part("CD_POR.bmp", "1/124")},
+      {"apl", "angola", picture_part("CDOPC_AP.bmp", "1/160"), picture_part("CD_ANG.bmp", "1/124")},
+      {"pos", "mocambiq", picture_part("CDOPC_PO.bmp", "1/160"), picture_part("CD_MOC.bmp", "1/124")},
+      {"apl", "guine", picture_part("CDOPC_AP.bmp", "1/160"), picture_part("CD_GUI.bmp", "1/124")},
       // The country window left without a choice: ICON-PAIS is emptied, no name and no tag.
-      {"pos", "", picture_value("CDOPC_PO.bmp", "1/160"), blank},
+      {"pos", "", picture_part("CDOPC_PO.bmp", "1/160"), blank},
   };
   for (const LanguagePictureCase& c : cases) {
     SCOPED_TRACE(c.component + " " + c.country_folder);
@@ -341,11 +311,12 @@ TEST(OptionDialogs, LanguageWindowShowsComponentCountryAndVersionPictures) {
     d.scripted.script({ScriptedToolkit::key(enter)});
     run_language_dialog(d.run);
 
-    EXPECT_EQ(d.calls(), (std::vector<std::string>{"get field 7", "set field 7", "get field 5", "set field 5",
-                                                   "get field 10", "set field 10", "converse PSETLNG "}));
+    EXPECT_EQ(d.calls(), (std::vector<std::string>{"toolkit get field 7", "toolkit set field 7", "toolkit get field 5",
+                                                   "toolkit set field 5", "toolkit get field 10", "toolkit set field 10",
+                                                   "toolkit converse PSETLNG"}));
     expect_picture_change(d, 0, icon_b, c.component_value);
     expect_picture_change(d, 1, icon_pais, c.country_value);
-    expect_picture_change(d, 2, icon_ver, picture_value("CD_VR64X.bmp", "1/130"));
+    expect_picture_change(d, 2, icon_ver, picture_part("CD_VR64X.bmp", "1/130"));
   }
 }
 

@@ -6,26 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "support/fakes.h"
-#include "support/host_record_files.h"
+#include "support/registry_harness.h"
 
 namespace zeq {
 namespace {
 
-using testing::blank_registry_line;
-using testing::Harness;
-using testing::HostRecordFiles;
-using testing::registry_line;
 
-constexpr const char* mf_file = "c:/zeqexemf/zeqinst.dir";
-constexpr const char* rm_file = "c:/zeqexerm/zeqinst.dir";
-
-class RegistryFile : public ::testing::Test {
+class RegistryFile : public testing::OverHostRegistry {
  protected:
-  RegistryFile() : h(std::make_unique<HostRecordFiles>()) {}
-
-  HostRecordFiles& files() { return static_cast<HostRecordFiles&>(*h.record_files); }
-  zeq::Run& run() { return *h.run; }
   std::string suffix() { return std::string(registry_suffix(run().registry)); }
   std::string destination() { return run().destination_folder.str(); }
   std::string contents(const char* name) { return files().contents(name).value_or("(none)"); }
@@ -41,15 +29,7 @@ class RegistryFile : public ::testing::Test {
     run().choices.country_digit.assign(digit);
     run().destination_folder.assign(folder);
   }
-
-  Harness h;
 };
-
-std::string padded80(std::string_view folder) {
-  std::string out(folder);
-  out.resize(80, ' ');
-  return out;
-}
 
 TEST_F(RegistryFile, WorkedExampleRecordsTheFolderAndBlanksItsEntriesOfTheOtherRuntime) {
   make_runtime_folders();

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "registry/registry_file.h"
-#include "support/fakes.h"
-#include "support/host_record_files.h"
+#include "support/registry_harness.h"
 #include "support/panel_fields.h"
 #include "ui/key_codes.h"
 #include "ui/window_bookkeeping.h"
@@ -17,19 +16,9 @@ namespace {
 
 using testing::FieldRecordSpec;
 using testing::Harness;
-using testing::HostRecordFiles;
-using testing::registry_line;
+using testing::Lines;
+using testing::picture_value;
 using testing::ScriptedToolkit;
-using testing::ToolkitCall;
-
-constexpr const char* mf_file = "c:/zeqexemf/zeqinst.dir";
-constexpr const char* rm_file = "c:/zeqexerm/zeqinst.dir";
-
-std::string picture_value(std::string_view bitmap, std::string_view tag) {
-  std::string name(bitmap);
-  name.resize(12, ' ');
-  return std::string(8, ' ') + name + std::string(tag);
-}
 
 // PSETUP's fields that the list reads and changes. DIR carries a caption here, which the real one
 // leaves empty, so that its move behind a new value shows.
@@ -41,19 +30,6 @@ const std::vector<FieldRecordSpec> main_window_fields = {
 };
 constexpr int dir_variable_size = 5 + 114 + 5 + 2;
 
-// A row as the list shows it: folder (40), blank, pos mark, two blanks, language, version.
-std::string row(std::string_view folder, bool pos, std::string_view language, std::string_view version) {
-  std::string text(folder.substr(0, 40));
-  text.resize(40, ' ');
-  return text + " " + (pos ? "X" : " ") + "  " + std::string(language) + std::string(version);
-}
-
-std::string padded80(std::string_view folder) {
-  std::string out(folder);
-  out.resize(80, ' ');
-  return out;
-}
-
 FieldBlock block_of(const std::vector<std::uint8_t>& bytes) {
   FieldBlock block;
   std::copy(bytes.begin(), bytes.end(), block.bytes().begin());
@@ -64,12 +40,8 @@ std::string variable_text(const FieldBlock& block, std::size_t offset, std::size
   return std::string(reinterpret_cast<const char*>(block.variable_part().data()) + offset, width);
 }
 
-class VersionsList : public ::testing::Test {
+class VersionsList : public testing::OverHostRegistry {
  protected:
-  VersionsList() : h(std::make_unique<HostRecordFiles>()) {}
-
-  HostRecordFiles& files() { return static_cast<HostRecordFiles&>(*h.record_files); }
-  zeq::Run& run() { return *h.run; }
   ConversationBlock& main_window() { return run().ui.conversation(Panel::installed_versions); }
 
   // The main window on screen and the earlier installation found, as the main flow leaves them.
@@ -77,7 +49,7 @@ class VersionsList : public ::testing::Test {
     open_panel_window(*harness.run, Panel::installed_versions);
     harness.toolkit.panels["PSETUP  "] = testing::definition_with_fields("PSETUP", main_window_fields);
     find_previous_installation(*harness.run);
-    harness.toolkit.calls.clear();
+    harness.journal.clear();
     harness.toolkit.script(script);
     show_versions_list(*harness.run);
     EXPECT_TRUE(harness.toolkit.script_used_up());
@@ -106,8 +78,6 @@ class VersionsList : public ::testing::Test {
     }
     return shown;
   }
-
-  Harness h;
 };
 
 TEST_F(VersionsList, ListsTheMfRowsThenTheRmRowsBehindTheHighestVersion) {
@@ -166,23 +136,10 @@ TEST_F(VersionsList, ThePicturesKeepTheLengthsGetFieldReturned) {
 // Get field for DIR as the list hands it over: the field's id from the field-id list, the list's
 // capacity, and every item length zero.
 TEST_F(VersionsList, TheListFieldIsAskedForWithTheListCapacity) {
-  class GetFieldRecorder : public Toolkit {
-   public:
-    explicit GetFieldRecorder(ScriptedToolkit& inner) : inner_(inner) {}
-    std::int32_t call(std::int16_t operation, std::span<std::uint8_t> block) override {
-      if (operation == toolkit_op::get_field) handed.emplace_back(block.begin(), block.end());
-      return inner_.call(operation, block);
-    }
-    std::vector<std::vector<std::uint8_t>> handed;
-
-   private:
-    ScriptedToolkit& inner_;
-  } recorder(h.toolkit);
-  h.run = std::make_unique<zeq::Run>(Services{h.os, recorder, h.folder_dialog, h.unzip, *h.record_files});
   files().put(mf_file, registry_line("06.400", "c:\\a"));
   show({ScriptedToolkit::key(key::f3)});
-  ASSERT_EQ(recorder.handed.size(), 3u);
-  const FieldBlock dir = block_of(recorder.handed[0]);
+  ASSERT_EQ(h.toolkit.get_field_blocks.size(), 3u);
+  const FieldBlock dir = block_of(h.toolkit.get_field_blocks[0]);
   EXPECT_EQ(dir.field_id(), 1);
   EXPECT_EQ(dir.capacity(), 9999);
   for (int item = 0; item < 9; ++item) EXPECT_EQ(dir.item_length(item), 0) << item;
@@ -198,22 +155,22 @@ TEST_F(VersionsList, ANewSelectionReappliesTheRowAndOtherKeysChangeNothing) {
   show({ScriptedToolkit::key(key::enter), ScriptedToolkit::select(key::down, b), ScriptedToolkit::key(key::esc),
         ScriptedToolkit::select(0, a), ScriptedToolkit::key(key::ctrl_o)});
 
-  using op = ToolkitCall;
-  const std::vector<ToolkitCall> expected = {
-      op{toolkit_op::get_field, "1"}, op{toolkit_op::set_field, "1"},
-      op{toolkit_op::get_field, "2"}, op{toolkit_op::set_field, "2"},
-      op{toolkit_op::get_field, "3"}, op{toolkit_op::set_field, "3"},
-      op{toolkit_op::converse, "PSETUP  "},  // Enter: shown again as it was
-      op{toolkit_op::converse, "PSETUP  "},  // Down to row b
-      op{toolkit_op::get_field, "2"}, op{toolkit_op::set_field, "2"},
-      op{toolkit_op::get_field, "3"}, op{toolkit_op::set_field, "3"},
-      op{toolkit_op::converse, "PSETUP  "},  // Esc
-      op{toolkit_op::converse, "PSETUP  "},  // a click on row a
-      op{toolkit_op::get_field, "2"}, op{toolkit_op::set_field, "2"},
-      op{toolkit_op::get_field, "3"}, op{toolkit_op::set_field, "3"},
-      op{toolkit_op::converse, "PSETUP  "},  // Ctrl+O
+  // The values set are looked at in the blocks below.
+  const Lines expected = {
+      "toolkit get field 1", "toolkit set field 1",
+      "toolkit get field 2", "toolkit set field 2",
+      "toolkit get field 3", "toolkit set field 3",
+      "toolkit converse PSETUP",  // Enter: shown again as it was
+      "toolkit converse PSETUP",  // Down to row b
+      "toolkit get field 2", "toolkit set field 2",
+      "toolkit get field 3", "toolkit set field 3",
+      "toolkit converse PSETUP",  // Esc
+      "toolkit converse PSETUP",  // a click on row a
+      "toolkit get field 2", "toolkit set field 2",
+      "toolkit get field 3", "toolkit set field 3",
+      "toolkit converse PSETUP",  // Ctrl+O
   };
-  EXPECT_EQ(h.toolkit.calls, expected);
+  EXPECT_EQ(testing::without_values(testing::lines_of(h.journal, {"toolkit "})), expected);
   // Guiné is taken for any country digit but 0 to 2.
   EXPECT_EQ(pictures(), (std::vector<std::string>{"cd_rm.bmp   1/214", "cd_gui.bmp  1/124", "cd_mf.bmp   1/214",
                                                   "cd_ang.bmp  1/124", "cd_mf.bmp   1/214", "cd_por.bmp  1/124"}));
@@ -348,8 +305,8 @@ TEST_P(VersionsListLeaving, ClosesTheWindowForAllButOkAndF2) {
   show({ScriptedToolkit::key(GetParam().key_code)});
   EXPECT_EQ(main_window().key_code(), GetParam().key_code);
   EXPECT_EQ(run().ui.window_flag(Panel::installed_versions), GetParam().stays_open ? '1' : '0');
-  EXPECT_EQ(h.toolkit.calls.back().operation,
-            GetParam().stays_open ? toolkit_op::converse : toolkit_op::close_window);
+  EXPECT_EQ(testing::lines_of(h.journal, {"toolkit "}).back(),
+            GetParam().stays_open ? "toolkit converse PSETUP" : "toolkit close window");
   EXPECT_EQ(run().destination_folder.str(), padded80("c:\\a"));
 }
 

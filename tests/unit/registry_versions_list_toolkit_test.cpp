@@ -13,6 +13,7 @@
 #include "registry/versions_list.h"
 #include "support/fakes.h"
 #include "support/host_record_files.h"
+#include "support/texts.h"
 #include "ui/key_codes.h"
 #include "ui/window_bookkeeping.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 using testing::HostRecordFiles;
 using testing::registry_line;
+using testing::row;
 
 constexpr std::size_t ling_place = 2;
 constexpr std::size_t pais_place = 3;
@@ -51,27 +53,36 @@ class UserAtScreen : public sp2::Screen {
   }
 };
 
-std::string row(std::string_view folder, bool pos, std::string_view language, std::string_view version) {
-  std::string text(folder.substr(0, 40));
-  text.resize(40, ' ');
-  return text + " " + (pos ? "X" : " ") + "  " + std::string(language) + std::string(version);
-}
+// The installer's run over the toolkit's own core with the user at its screen, and registry files
+// on the host.
+class OnTheToolkit {
+ public:
+  OnTheToolkit() : h(std::make_unique<HostRecordFiles>()) {}
+  HostRecordFiles& files() { return static_cast<HostRecordFiles&>(*h.record_files); }
+
+  // The toolkit started, the main window on screen and the earlier installations found, as the
+  // main flow leaves them before the list, all through `toolkit`.
+  Run& started_over(Toolkit& toolkit) {
+    h.use_toolkit(toolkit);
+    Run& run = *h.run;
+    run.ui.name_block.set_name("ZEQ     ");
+    run.toolkit.toolkit_start(run.ui.name_block);
+    open_panel_window(run, Panel::installed_versions);
+    find_previous_installation(run);
+    return run;
+  }
+
+  UserAtScreen screen;
+  sp2::ToolkitCore core{screen};
+  testing::Harness h;
+};
 
 TEST(VersionsListOnTheToolkit, ShowsTheRowsAndPicturesAndReturnsTheUsersChoice) {
-  HostRecordFiles files;
-  files.put("c:/zeqexemf/zeqinst.dir", registry_line("06.400", "c:\\usr\\zeq", "pos"));
-  files.put("c:/zeqexerm/zeqinst.dir", registry_line("06.401", "c:\\angola"));
-  UserAtScreen screen;
-  sp2::ToolkitCore toolkit(screen);
-  testing::RecordingOs os;
-  testing::ScriptedFolderDialog folder_dialog;
-  testing::ScriptedUnzip unzip;
-  zeq::Run run(Services{os, toolkit, folder_dialog, unzip, files});
-
-  run.ui.name_block.set_name("ZEQ     ");
-  run.call_toolkit(toolkit_op::toolkit_start, run.ui.name_block.bytes());
-  open_panel_window(run, Panel::installed_versions);
-  find_previous_installation(run);
+  OnTheToolkit t;
+  t.files().put("c:/zeqexemf/zeqinst.dir", registry_line("06.400", "c:\\usr\\zeq", "pos"));
+  t.files().put("c:/zeqexerm/zeqinst.dir", registry_line("06.401", "c:\\angola"));
+  UserAtScreen& screen = t.screen;
+  zeq::Run& run = t.started_over(t.core);
 
   std::string angola = row("c:\\angola", false, "RmCobol", " 6.401");
   std::string usr_zeq = row("c:\\usr\\zeq", true, "MfCobol", " 6.400");
@@ -123,21 +134,11 @@ class BoundedToolkit : public Toolkit {
 // The main window could not be made: the list is left as if it had been closed, not shown to
 // nobody for ever.
 TEST(VersionsListOnTheToolkit, WithoutItsWindowTheListIsLeftAsClosed) {
-  HostRecordFiles files;
-  files.put("c:/zeqexemf/zeqinst.dir", registry_line("06.400", "c:\\usr\\zeq", "pos"));
-  UserAtScreen screen;
-  screen.windows_fail = true;
-  sp2::ToolkitCore core(screen);
-  BoundedToolkit toolkit(core);
-  testing::RecordingOs os;
-  testing::ScriptedFolderDialog folder_dialog;
-  testing::ScriptedUnzip unzip;
-  zeq::Run run(Services{os, toolkit, folder_dialog, unzip, files});
-
-  run.ui.name_block.set_name("ZEQ     ");
-  run.call_toolkit(toolkit_op::toolkit_start, run.ui.name_block.bytes());
-  open_panel_window(run, Panel::installed_versions);
-  find_previous_installation(run);
+  OnTheToolkit t;
+  t.files().put("c:/zeqexemf/zeqinst.dir", registry_line("06.400", "c:\\usr\\zeq", "pos"));
+  t.screen.windows_fail = true;
+  BoundedToolkit toolkit(t.core);
+  zeq::Run& run = t.started_over(toolkit);
   ASSERT_NO_THROW(show_versions_list(run));
 
   EXPECT_EQ(toolkit.conversations, 1);

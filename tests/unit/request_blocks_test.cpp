@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/run.h"
-#include "engine/module_requests.h"
+#include "items/module_requests.h"
 
 namespace zeq {
 namespace {

@@ -38,7 +38,7 @@ TEST_P(StartupEdges, FindsTheCdAndPreparesTheToolkit) {
   EXPECT_EQ(s.cd_root.until_nul(), c.cd_root);
   EXPECT_EQ(s.cd_suffix, c.cd_suffix);
   std::vector<std::string> checks, changes;
-  for (const auto& op : h.os.operations) {
+  for (const auto& op : h.journal) {
     if (op.rfind("check ", 0) == 0 && op.find("msvcrt") == std::string::npos) checks.push_back(op.substr(6));
     if (op.rfind("change folder ", 0) == 0) changes.push_back(op.substr(14));
   }
@@ -73,7 +73,7 @@ TEST(Startup, OperationsInTheirOrder) {
   h.os.add_file("D:\\autorun\\bin\\setup.exe");
   h.os.add_file("C:\\WINDOWS\\system32\\msvcrt.dll");
   ASSERT_EQ(h.until_end(prepare_startup_environment), std::nullopt);
-  EXPECT_EQ(h.os.operations, (std::vector<std::string>{
+  EXPECT_EQ(h.journal, (std::vector<std::string>{
                                  "get current folder",
                                  "check D:\\autorun\\bin\\setup.exe",
                                  "change folder D:\\autorun\\bin",
@@ -83,7 +83,7 @@ TEST(Startup, OperationsInTheirOrder) {
                                  "check C:\\WINDOWS\\system32\\msvcrt.dll",
                              }));
   EXPECT_EQ(h.run->startup.uses_system32, 'S');
-  EXPECT_TRUE(h.toolkit.calls.empty());
+  EXPECT_TRUE(testing::lines_of(h.journal, {"toolkit "}).empty());
 }
 
 TEST(Startup, StartFolderIsUpperCasedAndKeepsTheNulsBehindIt) {
@@ -132,11 +132,11 @@ TEST(Startup, ProbeTriesEveryDriveFromDToZOnce) {
     if (c.ended) h.toolkit.script({testing::ScriptedToolkit::reply('\0')});
     EXPECT_EQ(h.until_end(prepare_startup_environment), c.ended);
     std::vector<std::string> checks;
-    for (const auto& op : h.os.operations) {
+    for (const auto& op : h.journal) {
       if (op.rfind("check ", 0) == 0 && op.find("msvcrt") == std::string::npos) checks.push_back(op);
     }
     EXPECT_EQ(checks, probes);
-    EXPECT_EQ(h.toolkit.calls.size(), c.ended ? 1u : 0u);
+    EXPECT_EQ(testing::lines_of(h.journal, {"toolkit "}).size(), c.ended ? 1u : 0u);
   }
 }
 
@@ -147,7 +147,7 @@ TEST(Startup, NetworkShareWithoutTheCdGivesTheErrorWithoutAnyProbe) {
   auto code = h.until_end(prepare_startup_environment);
   EXPECT_EQ(code, 1048);  // the result of the message box
   std::vector<std::string> checks;
-  for (const auto& op : h.os.operations) if (op.rfind("check ", 0) == 0) checks.push_back(op);
+  for (const auto& op : h.journal) if (op.rfind("check ", 0) == 0) checks.push_back(op);
   EXPECT_EQ(checks, std::vector<std::string>{"check \\\\SERVER\\SHARE\\autorun\\bin\\setup.exe"});
 }
 
@@ -173,7 +173,7 @@ TEST(Startup, SystemFolderVariantAndAWindowsFolderWithABlank) {
     ASSERT_EQ(h.until_end(prepare_startup_environment), std::nullopt);
     EXPECT_EQ(h.run->startup.windows_folder.trimmed(), c.windows_folder);
     EXPECT_EQ(h.run->startup.uses_system32, c.uses_system32);
-    EXPECT_EQ(h.os.operations.back(), c.check);
+    EXPECT_EQ(h.journal.back(), c.check);
   }
 }
 

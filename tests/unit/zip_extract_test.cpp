@@ -7,18 +7,10 @@
 #include <random>
 
 #include "platform/zip/extraction.h"
-#include "support/zip_builder.h"
+#include "support/zip_tests.h"
 
 namespace zeq::zip {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::read_bytes;
-using testing::TemporaryFolder;
-using testing::tree_of;
-using testing::write_bytes;
-using testing::ZipBuilder;
-using testing::ZipEntry;
 
 // Everything the extraction told its observer, in order.
 class RecordingObserver : public ExtractionObserver {
@@ -43,17 +35,8 @@ class RecordingObserver : public ExtractionObserver {
 };
 
 // The native file system with faults on demand; workers create files through it at once.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public testing::PassThroughFileSystem {
  public:
-  FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
-    return real->open_for_reading(path, file);
-  }
-  bool exists(const std::string& path) override { return real->exists(path); }
-  bool is_folder(const std::string& path) override { return real->is_folder(path); }
-  NodeKind kind_of(const std::string& path) override { return real->kind_of(path); }
-  FsResult hold_folder(const std::string& path) override { return real->hold_folder(path); }
-  void release_folders() override { real->release_folders(); }
-  FsResult create_folder(const std::string& path) override { return real->create_folder(path); }
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
     if (throw_at_file >= 0 && files_made++ == throw_at_file) throw std::bad_alloc();
     FsResult r = real->create_new_file(path, file);
@@ -68,14 +51,11 @@ class FaultyFileSystem : public FileSystem {
     }
     return real->rename_over(from, to);
   }
-  FsResult remove_file(const std::string& path) override { return real->remove_file(path); }
-  FsResult remove_empty_folder(const std::string& path) override { return real->remove_empty_folder(path); }
   std::optional<std::uint64_t> free_space(const std::string& path) override {
     if (free_bytes) return free_bytes;
     return real->free_space(path);
   }
 
-  std::unique_ptr<FileSystem> real = make_native_file_system();
   std::optional<std::uint64_t> free_bytes;
   std::string fail_writes_in;  // a file whose path holds this fails its first write
   FsStatus write_fault = FsStatus::disk_full;
@@ -128,26 +108,11 @@ class ZipExtract : public ::testing::TestWithParam<unsigned> {
   RecordingObserver observer;
 };
 
-std::string incompressible(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string out(size, '\0');
-  for (char& c : out) c = static_cast<char>(random());
-  return out;
-}
-
 std::string text_like(std::size_t size) {
   std::string out;
   while (out.size() < size) out += "Linha " + std::to_string(out.size() % 997) + " do ficheiro de teste.\n";
   out.resize(size);
   return out;
-}
-
-ZipEntry entry(std::string name, std::string data, std::function<void(ZipEntry&)> change = {}) {
-  ZipEntry e;
-  e.name = std::move(name);
-  e.data = std::move(data);
-  if (change) change(e);
-  return e;
 }
 
 struct GoodCase {

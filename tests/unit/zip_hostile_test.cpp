@@ -9,32 +9,17 @@
 
 #include "platform/zip/archive_index.h"
 #include "platform/zip/extraction.h"
-#include "support/zip_builder.h"
+#include "support/zip_tests.h"
 
 namespace zeq::zip {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::put16;
 using testing::put32;
 using testing::put64;
-using testing::read_bytes;
-using testing::TemporaryFolder;
-using testing::tree_of;
-using testing::write_bytes;
-using testing::ZipBuilder;
-using testing::ZipEntry;
 using testing::ZipLayout;
 
 const std::string good_data = "new content of good.txt, which must never replace the old one\n";
-
-ZipEntry entry(std::string name, std::string data, std::function<void(ZipEntry&)> change = {}) {
-  ZipEntry e;
-  e.name = std::move(name);
-  e.data = std::move(data);
-  if (change) change(e);
-  return e;
-}
 
 // "good.txt" first, so that a refusal found late would show as a written file.
 ZipBuilder with_good(ZipEntry hostile) {
@@ -65,16 +50,8 @@ struct HostileCase {
 };
 
 // The native file system, counting what it creates.
-class CountingFileSystem : public FileSystem {
+class CountingFileSystem : public testing::PassThroughFileSystem {
  public:
-  FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
-    return real->open_for_reading(path, file);
-  }
-  bool exists(const std::string& path) override { return real->exists(path); }
-  bool is_folder(const std::string& path) override { return real->is_folder(path); }
-  NodeKind kind_of(const std::string& path) override { return real->kind_of(path); }
-  FsResult hold_folder(const std::string& path) override { return real->hold_folder(path); }
-  void release_folders() override { real->release_folders(); }
   FsResult create_folder(const std::string& path) override {
     ++created;
     return real->create_folder(path);
@@ -83,12 +60,7 @@ class CountingFileSystem : public FileSystem {
     ++created;
     return real->create_new_file(path, file);
   }
-  FsResult rename_over(const std::string& from, const std::string& to) override { return real->rename_over(from, to); }
-  FsResult remove_file(const std::string& path) override { return real->remove_file(path); }
-  FsResult remove_empty_folder(const std::string& path) override { return real->remove_empty_folder(path); }
-  std::optional<std::uint64_t> free_space(const std::string& path) override { return real->free_space(path); }
 
-  std::unique_ptr<FileSystem> real = make_native_file_system();
   std::atomic<int> created{0};  // workers create files too
 };
 

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "platform/zip/inflater.h"
+#include "support/zip_builder.h"
 
 namespace zeq::zip {
 namespace {
+
+using testing::incompressible;
 
 // What a decoder made of a stream: the bytes when it took all of them as one whole stream.
 using Verdict = std::optional<std::string>;
@@ -105,13 +108,6 @@ std::string text_like(std::size_t size, unsigned seed) {
   return out;
 }
 
-std::string noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string out(size, '\0');
-  for (char& c : out) c = static_cast<char>(random());
-  return out;
-}
-
 // Records with small repeats (distances below 8) and long runs, as binary files hold them.
 std::string binary_like(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -122,7 +118,7 @@ std::string binary_like(std::size_t size, unsigned seed) {
       case 1:
         for (int i = 0, n = static_cast<int>(random() % 40); i < n; ++i) out += "\x01\x02\x03\x04\x05" + (i % 5);
         break;
-      case 2: out += noise(random() % 64, random()); break;
+      case 2: out += incompressible(random() % 64, random()); break;
       default: {
         std::uint32_t v = random() % 5000;
         out.append(reinterpret_cast<const char*>(&v), 4);
@@ -141,7 +137,7 @@ TEST(ZipInflater, DecodesWhatZlibWritesInPiecesOfAnySize) {
   std::vector<Content> contents = {{"empty", ""},
                                    {"one byte", "x"},
                                    {"text", text_like(300 * 1024, 1)},
-                                   {"noise", noise(100 * 1024, 2)},
+                                   {"noise", incompressible(100 * 1024, 2)},
                                    {"binary", binary_like(200 * 1024, 3)},
                                    {"one long run", std::string(700 * 1024, 'z')},
                                    // More than a window and a whole output piece, matches across both.
@@ -175,7 +171,7 @@ TEST(ZipInflater, JudgesDamagedStreamsAsZlibDoes) {
                                       deflate_with(binary_like(20000, 6), 9, Z_DEFAULT_STRATEGY),
                                       deflate_with(text_like(3000, 7), 6, Z_FIXED),
                                       deflate_with(binary_like(5000, 8), 6, Z_RLE),
-                                      deflate_with(noise(3000, 9), 0, Z_DEFAULT_STRATEGY),
+                                      deflate_with(incompressible(3000, 9), 0, Z_DEFAULT_STRATEGY),
                                       deflate_with(text_like(200, 10), 6, Z_DEFAULT_STRATEGY)};
   std::mt19937 random(12345);
   Inflater inflater;
@@ -192,7 +188,7 @@ TEST(ZipInflater, JudgesDamagedStreamsAsZlibDoes) {
         break;
       case 2: stream.resize(random() % stream.size()); break;
       case 3: stream.insert(random() % stream.size(), 1, static_cast<char>(random())); break;
-      default: stream += noise(1 + random() % 3, random()); break;
+      default: stream += incompressible(1 + random() % 3, random()); break;
     }
     Verdict expected = zlib_verdict(stream);
     Verdict ours = our_verdict(inflater, stream, 1 + random() % 5000);

@@ -13,17 +13,10 @@
 
 #include "platform/zip/extraction.h"
 #include "platform/zip/worker_threads.h"
-#include "support/zip_builder.h"
+#include "support/zip_tests.h"
 
 namespace zeq::zip {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::TemporaryFolder;
-using testing::tree_of;
-using testing::write_bytes;
-using testing::ZipBuilder;
-using testing::ZipEntry;
 
 // Incompressible bytes, eight at a time (these files are large).
 std::string noise(std::size_t size, unsigned seed) {
@@ -51,14 +44,6 @@ std::string read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   in.read(out.data(), static_cast<std::streamsize>(out.size()));
   return out;
-}
-
-ZipEntry entry(std::string name, std::string data, std::function<void(ZipEntry&)> change = {}) {
-  ZipEntry e;
-  e.name = std::move(name);
-  e.data = std::move(data);
-  if (change) change(e);
-  return e;
 }
 
 auto wrong_crc = [](ZipEntry& e) { e.declared_crc = testing::crc_of(e.data) ^ 1; };

@@ -4,17 +4,10 @@
 
 #include "platform/zip/extraction.h"
 #include "platform/zip/verification.h"
-#include "support/zip_builder.h"
+#include "support/zip_tests.h"
 
 namespace zeq::zip {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::TemporaryFolder;
-using testing::tree_of;
-using testing::write_bytes;
-using testing::ZipBuilder;
-using testing::ZipEntry;
 
 struct VerifyCase {
   const char* name;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "controller/operating_system.h"
+#include "primitives/operating_system.h"
 
 namespace zeq::win32 {
 

@@ -1,7 +1,7 @@
 // The folder dialog module: asks the user for the installation folder.
 #pragma once
 
-#include "engine/module_requests.h"
+#include "items/module_requests.h"
 
 namespace zeq::win32 {
 

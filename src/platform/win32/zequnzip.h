@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/module_requests.h"
+#include "items/module_requests.h"
 #include "platform/win32/progress_window.h"
 #include "platform/zip/file_system.h"
 #include "platform/zip/keeping_file_system.h"

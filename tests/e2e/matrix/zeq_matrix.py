@@ -51,9 +51,9 @@ E2E = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(E2E))
 
 import zeq_wine  # noqa: E402
-from zeq_roads import (CLOSING_TITLE, MESSAGE_BOX_CLASS, PROGRESS_TITLE, Road, archive_entries, check_component,  # noqa: E402
-                       closing_text, crop_to_windows, host_file, list_row, make_full_cd, marker_of,
-                       message_text, registry_file, registry_record, runtime_archives)
+from zeq_roads import (CLOSING_TITLE, MESSAGE_BOX_CLASS, PROGRESS_TITLE, TYPICAL_FOLDER, Road,  # noqa: E402
+                       archive_entries, check_component, closing_text, crop_to_windows, host_file, list_row,
+                       make_full_cd, marker_of, message_text, registry_file, registry_record, runtime_archives)
 from zeq_wine import REPOSITORY, TestFailure, check, log  # noqa: E402
 
 ARCHITECTURES = ("win32", "win64")
@@ -66,7 +66,6 @@ ANSI_CODE_PAGE = {"pt_PT": "1252", "ru_RU": "1251", "zh_CN": "936"}
 OEM_CODE_PAGE = {"pt_PT": "850", "ru_RU": "866", "zh_CN": "936"}
 VERSION_NUMBER = {"win7": "6.1", "win10": "10.0"}
 
-TYPICAL_FOLDER = r"c:\usr\zeq"
 LETTERS_FOLDER = "c:\\Instalação"
 BATCH_FOLDER = r"C:\ZEQ"
 
@@ -323,18 +322,29 @@ def check_dialog_starts(road, dialog, folder):
     check(initial == folder, f"the folder dialog starts at {initial!r}, expected {folder!r}")
 
 
-def run_typical(road, cd):
-    road.start_from_cd(cd)
+def new_installation(road, folder):
+    """The wizard by keys to the folder dialog, which starts at c:\\usr\\zeq; `folder` typed; the
+    closing message naming it."""
     dialog = road.wizard_to_folder_dialog()
     check_dialog_starts(road, dialog, TYPICAL_FOLDER)
-    type_folder(road, dialog, TYPICAL_FOLDER)
-    closing(road, TYPICAL_FOLDER)
+    type_folder(road, dialog, folder)
+    closing(road, folder)
+
+
+def from_the_list(road, cd, key):
+    """setup.exe with c:\\usr\\zeq recorded: PSETUP lists it; `key` pressed there."""
+    road.start_from_cd(cd)
+    window, _ = versions_list(road, expected_rows([TYPICAL_FOLDER]))
+    road.key(window, key)
+
+
+def run_typical(road, cd):
+    road.start_from_cd(cd)
+    new_installation(road, TYPICAL_FOLDER)
 
 
 def run_update_in_place(road, cd):
-    road.start_from_cd(cd)
-    window, _ = versions_list(road, expected_rows([TYPICAL_FOLDER]))
-    road.key(window, "F2")
+    from_the_list(road, cd, "F2")
     dialog = road.wait_folder_dialog()
     check_dialog_starts(road, dialog, TYPICAL_FOLDER)
     road.screenshot("folder kept", dialog)
@@ -343,13 +353,8 @@ def run_update_in_place(road, cd):
 
 
 def run_letters(road, cd):
-    road.start_from_cd(cd)
-    window, _ = versions_list(road, expected_rows([TYPICAL_FOLDER]))
-    road.key(window, "ctrl+c")
-    dialog = road.wizard_to_folder_dialog()
-    check_dialog_starts(road, dialog, TYPICAL_FOLDER)
-    type_folder(road, dialog, LETTERS_FOLDER)
-    closing(road, LETTERS_FOLDER)
+    from_the_list(road, cd, "ctrl+c")
+    new_installation(road, LETTERS_FOLDER)
 
 
 def run_batch(road, cd):
@@ -403,14 +408,10 @@ def paste_folder(road, dialog, folder):
     road.key(dialog, "End", "shift+Home", "BackSpace")
     # Through the keyboard that has the focus (XTEST), so that Ctrl stays down.
     zeq_wine._bounded(["xdotool", "key", "ctrl+v"], 15, env=road.wine.env, check_status=False)
-    deadline = time.monotonic() + 10
-    while True:
-        dialog = road.settle(dialog)
-        shown = road.folder_in_dialog(dialog)
-        if shown == folder:
-            return dialog
-        if time.monotonic() > deadline:
-            raise TestFailure(f"pasted {folder!r} into the folder dialog, it shows {shown!r}")
+    dialog, shown = road.wait_folder_shown(dialog, folder)
+    if shown != folder:
+        raise TestFailure(f"pasted {folder!r} into the folder dialog, it shows {shown!r}")
+    return dialog
 
 
 # ------------------------------------------------------------------------------------------------

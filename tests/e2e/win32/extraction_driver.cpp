@@ -16,7 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/module_requests.h"
+#include "core/fixed_text.h"
+#include "items/module_requests.h"
 #include "platform/win32/win32_os.h"
 #include "platform/win32/zequnzip.h"
 #include "platform/zip/file_system.h"

@@ -4,21 +4,16 @@
 // folder. Prints "ok - ..." or "FAIL - ..." per check and exits with the number of failures.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
-#include "engine/module_requests.h"
+#include "check_report.h"
+#include "items/module_requests.h"
 #include "platform/win32/zeqdlg32.h"
 
+using zeq::checks::check;
+using zeq::checks::report_end;
+
 namespace {
-
-int failures = 0;
-
-void check(bool passed, const std::string& what) {
-  std::printf("%s - %s\n", passed ? "ok" : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!passed) ++failures;
-}
 
 // The request as the install procedure makes it.
 zeq::FolderDialogRequest request() {
@@ -74,6 +69,5 @@ int wmain() {
   check_ending("a quit waiting before the dialog", nullptr, 7, 7, "CAN");
   check_ending("a quit while the dialog is shown", quit_while_shown, -1, 9, "CAN");
   check_ending("OK", press_ok, -1, -1, "I-O");
-  std::printf("%d failure(s)\n", failures);
-  return failures;
+  return report_end();
 }

@@ -14,23 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "check_report.h"
 #include "core/windows1252.h"
 #include "platform/win32/record_files_win32.h"
 #include "platform/win32/win32_os.h"
 
 using namespace zeq::literals;
+using zeq::checks::check;
+using zeq::checks::report_end;
 using zeq::win32::narrow;
 using zeq::win32::wide;
 
 namespace {
-
-int failures = 0;
-
-void check(bool passed, const std::string& what) {
-  std::printf("%s - %s\n", passed ? "ok" : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!passed) ++failures;
-}
 
 std::string hex(std::string_view bytes) {
   std::string out;
@@ -392,6 +387,5 @@ int wmain(int argc, wchar_t** argv) {
   check_environment(os);
   check_commands(os, work);
   check_record_files(work);
-  std::printf("%d failure(s)\n", failures);
-  return failures;
+  return report_end();
 }

@@ -1,4 +1,4 @@
-#include "controller/primitives.h"
+#include "primitives/primitives.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "controller/operating_system.h"
 #include "core/fixed_text.h"
+#include "primitives/operating_system.h"
 
 namespace zeq {
 

@@ -1,4 +1,4 @@
-#include "controller/run.h"
+#include "ui/ui_state.h"
 
 namespace zeq {
 

@@ -1,0 +1,26 @@
+include_guard(GLOBAL)
+# How the Windows programs of the tests are built: linked statically, so that a prefix needs no
+# runtime library beside them, and placed beside setup.exe, where the tests take them from.
+#   zeq_test_program(NAME [CXX] [WMAIN] SOURCES ... [LIBRARIES ...])
+# CXX: a C++ program over the installer's own sources, compiled as setup.exe is (its warnings,
+# its definitions, a wmain); otherwise a small C program, WMAIN when its entry is wmain.
+function(zeq_test_program target)
+  cmake_parse_arguments(ARG "CXX;WMAIN" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  if(ARG_CXX)
+    target_compile_options(${target} PRIVATE ${ZEQ_WARNINGS})
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -municode)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(ARG_WMAIN)
+      target_link_options(${target} PRIVATE -static -static-libgcc -municode)
+    else()
+      target_link_options(${target} PRIVATE -static -static-libgcc)
+    endif()
+  endif()
+  if(ARG_LIBRARIES)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
+  endif()
+  set_target_properties(${target} PROPERTIES SUFFIX ".exe" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()

@@ -472,7 +472,7 @@ TEST_P(ZipExtract, AMissingArchiveIsReportedAsSuch) {
 
 // The native file system giving the archive at most 997 bytes a read, as a slow drive may, and
 // failing every read that touches the byte at `fault_at`.
-class DribblingFileSystem : public FaultyFileSystem {
+class DribblingFileSystem : public testing::PassThroughFileSystem {
  public:
   FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
     FsResult r = real->open_for_reading(path, file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/little_endian.h"
 #include "core/windows1252.h"
 
 namespace zeq {
@@ -31,14 +32,15 @@ std::uint32_t crc32(std::string_view bytes) {
   return c ^ 0xFFFFFFFFu;
 }
 
+// The journal's words, through the one little-endian reader and writer.
 void put32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  std::array<std::uint8_t, 4> word{};
+  le::store32(word, value);
+  out.append(reinterpret_cast<const char*>(word.data()), word.size());
 }
 
 std::uint32_t get32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
-  return value;
+  return le::u32_at({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, at);
 }
 
 bool known_kind(char c) {

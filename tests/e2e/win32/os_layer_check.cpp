@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "check_report.h"
+#include "core/little_endian.h"
 #include "core/windows1252.h"
 #include "platform/win32/record_files_win32.h"
 #include "platform/win32/win32_os.h"
@@ -64,11 +65,7 @@ bool all_zero(const zeq::FileDetails& details) {
   return true;
 }
 
-std::uint64_t size_of(const zeq::FileDetails& details) {
-  std::uint64_t size = 0;
-  for (int i = 7; i >= 0; --i) size = (size << 8) | details[i];
-  return size;
-}
+std::uint64_t size_of(const zeq::FileDetails& details) { return zeq::le::u64_at(details, 0); }
 
 zeq::Record record_of(char fill, std::string_view head) {
   zeq::Record record;
@@ -85,7 +82,7 @@ void check_file_details(zeq::win32::WindowsOs& os, const std::string& work) {
   write_file(work + "\\empty.txt", "");
   auto empty = os.file_details(work + "\\empty.txt");
   check(!all_zero(empty) && size_of(empty) == 0, "an empty file has details, size 0: " + hex({reinterpret_cast<char*>(empty.data()), 16}));
-  std::uint16_t year = static_cast<std::uint16_t>(empty[8] | (empty[9] << 8));
+  std::uint16_t year = zeq::le::u16_at(empty, 8);
   SYSTEMTIME now;
   GetSystemTime(&now);
   check(year == now.wYear && empty[10] == now.wMonth, "an empty file has the date it was written");

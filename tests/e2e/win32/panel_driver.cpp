@@ -25,6 +25,7 @@
 #include "platform/win32/sp2_toolkit.h"
 #include "ui/panels.h"
 #include "ui/request_blocks.h"
+#include "ui/toolkit_operations.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ int message_box(zeq::Toolkit& toolkit, std::string_view box) {
     return 2;
   }
   say("ready");
-  std::int32_t result = toolkit.call(zeq::toolkit_op::message_box, block.bytes());
+  std::int32_t result = 0;
+  zeq::ToolkitOperations(toolkit, result).message_box(block);
   char reply = block.reply();
   say(std::string("reply ") + (reply ? std::string(1, reply) : std::string("-")) + " result " +
       std::to_string(result));
@@ -157,18 +159,21 @@ int wmain(int argc, wchar_t** argv) {
 
   zeq::NameBlock start;
   start.set_name("ZEQ     ");
-  toolkit.call(zeq::toolkit_op::toolkit_start, start.bytes());
+  // Each operation's result, of which only the panel's loading is looked at.
+  std::int32_t result = 0;
+  zeq::ToolkitOperations ops(toolkit, result);
+  ops.toolkit_start(start);
   std::vector<std::uint8_t> definition = zeq::panel_definition(panel);
-  std::int32_t loaded = toolkit.call(zeq::toolkit_op::load_panel, definition);
-  if (loaded != 0) {
-    say("load panel refused: " + std::to_string(loaded));
+  ops.load_panel(definition);
+  if (result != 0) {
+    say("load panel refused: " + std::to_string(result));
     return 1;
   }
   zeq::WindowBlock window;
   window.prepare(zeq::panel_name(panel));
   zeq::NullItem null;
-  toolkit.call(zeq::toolkit_op::open_window, window.bytes());
-  toolkit.call(zeq::toolkit_op::show_window, null.bytes());
+  ops.open_window(window);
+  ops.show_window(null);
 
   // The main window shows the pictures of the selected row: the first sample row's runtime and country.
   if (panel == zeq::Panel::installed_versions && bitmaps.empty()) {
@@ -178,9 +183,9 @@ int wmain(int argc, wchar_t** argv) {
   auto field_block = std::make_unique<zeq::FieldBlock>();
   for (const BitmapChange& change : bitmaps) {
     field_block->prepare_get(change.id, zeq::FieldBlock::panel_capacity);
-    toolkit.call(zeq::toolkit_op::get_field, field_block->bytes());
+    ops.get_field(*field_block);
     field_block->change_bitmap(change.name, change.tag);
-    toolkit.call(zeq::toolkit_op::set_field, field_block->bytes());
+    ops.set_field(*field_block);
   }
 
   zeq::ConversationBlock conversation(zeq::panel_name(panel), zeq::panel_field_ids(panel),
@@ -193,13 +198,13 @@ int wmain(int argc, wchar_t** argv) {
     for (const std::string& row : listed) value += row;
     value += ' ';
     field_block->prepare_get(1, zeq::FieldBlock::list_capacity);
-    toolkit.call(zeq::toolkit_op::get_field, field_block->bytes());
+    ops.get_field(*field_block);
     auto growth = static_cast<std::int16_t>(value.size()) - field_block->value_length();
     field_block->set_text(zeq::FieldBlock::variable_offset + static_cast<std::size_t>(field_block->format_length()),
                           value.size(), value);
     field_block->set_value_length(static_cast<std::int16_t>(value.size()));
     field_block->set_capacity(static_cast<std::int16_t>(field_block->capacity() + growth));
-    toolkit.call(zeq::toolkit_op::set_field, field_block->bytes());
+    ops.set_field(*field_block);
     if (!listed.empty()) {
       std::copy(listed.front().begin(), listed.front().end(), conversation.field_data().begin());
     }
@@ -214,13 +219,13 @@ int wmain(int argc, wchar_t** argv) {
   std::snprintf(handle, sizeof handle, "%p", static_cast<void*>(shown));
   say(std::string("ready ") + handle);
   for (int i = 0; i < conversations; ++i) {
-    toolkit.call(zeq::toolkit_op::converse, conversation.bytes());
+    ops.converse(conversation);
     std::string line = "key " + std::to_string(conversation.key_code()) + " field " +
                        up_to_blank(conversation.field_name());
     if (conversation.data_length() > 0) line += " data " + zeq::cp1252::to_utf8(conversation.field_data_text());
     say(line);
   }
-  toolkit.call(zeq::toolkit_op::close_window, null.bytes());
-  toolkit.call(zeq::toolkit_op::toolkit_end, null.bytes());
+  ops.close_window(null);
+  ops.toolkit_end(null);
   return 0;
 }

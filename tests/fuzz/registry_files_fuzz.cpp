@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "fuzz_check.h"
 #include "registry/registry_file.h"
 #include "registry/versions_list.h"
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 3) return 0;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::uint8_t choices = data[0];
-  std::size_t mf_length = static_cast<std::size_t>(data[1] | (data[2] << 8));
+  std::size_t mf_length = zeq::le::u16_at({data, size}, 1);
   std::string_view rest = input.substr(3);
   mf_length = std::min(mf_length, rest.size());
   std::optional<std::string> mf, rm;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ class RecordFile {
   virtual FileStatus write(const Record& record) = 0;
   virtual void close() = 0;
 };
+
+// Where a record appended in extend mode starts in a file of `size` bytes: after the last whole
+// record. Every record file keeps this one rule.
+constexpr std::uint64_t append_offset(std::uint64_t size) { return size - size % Record{}.size(); }
 
 class RecordFileSystem {
  public:

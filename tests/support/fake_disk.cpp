@@ -89,6 +89,7 @@ class DiskRecordFile : public RecordFile {
     if (mode_ != OpenMode::output && mode_ != OpenMode::extend) return status_failure;
     if (!disk_.change("registry write")) return status_failure;
     std::string t = text();
+    t.resize(append_offset(t.size()));
     t.append(record.data(), record.size());
     disk_.put_file(name_, t);
     return status_ok;

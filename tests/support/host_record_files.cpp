@@ -61,8 +61,9 @@ class HostRecordFile : public RecordFile {
     if (mode_ == OpenMode::extend) {
       if (std::fseek(file_, 0, SEEK_END) != 0) return status_failure;
       const long size = std::ftell(file_);
-      const auto whole = static_cast<long>(record.size());
-      if (size < 0 || std::fseek(file_, size / whole * whole, SEEK_SET) != 0) return status_failure;
+      if (size < 0) return status_failure;
+      const auto offset = static_cast<long>(append_offset(static_cast<std::uint64_t>(size)));
+      if (std::fseek(file_, offset, SEEK_SET) != 0) return status_failure;
     }
     bool written = std::fwrite(record.data(), 1, record.size(), file_) == record.size();
     return written && std::fflush(file_) == 0 ? status_ok : status_failure;

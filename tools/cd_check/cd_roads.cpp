@@ -241,6 +241,7 @@ class MemoryRecordFiles : public RecordFileSystem {
       return status_ok;
     }
     FileStatus write(const Record& record) override {
+      bytes_.resize(append_offset(bytes_.size()));
       bytes_.append(record.begin(), record.end());
       at_ = bytes_.size();
       return status_ok;

@@ -56,7 +56,7 @@ class RecordFileWin32 : public RecordFile {
     if (file_ == INVALID_HANDLE_VALUE || (mode_ != OpenMode::output && mode_ != OpenMode::extend)) {
       return status_failure;
     }
-    if (mode_ == OpenMode::extend && !position_after_last_record(record.size())) return status_failure;
+    if (mode_ == OpenMode::extend && !position_after_last_record()) return status_failure;
     return write_whole(record);
   }
 
@@ -80,11 +80,11 @@ class RecordFileWin32 : public RecordFile {
   }
 
   // At the end of the last whole record: a shorter tail is what an append cut short left.
-  bool position_after_last_record(std::size_t record_size) {
+  bool position_after_last_record() {
     LONGLONG size = 0;
     if (!position(0, FILE_END, &size)) return false;
-    const auto whole = static_cast<LONGLONG>(record_size);
-    return position(size / whole * whole, FILE_BEGIN, nullptr);
+    const auto offset = append_offset(static_cast<std::uint64_t>(size));
+    return position(static_cast<LONGLONG>(offset), FILE_BEGIN, nullptr);
   }
 
   FileStatus write_whole(const Record& record) {

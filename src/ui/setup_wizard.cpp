@@ -3,13 +3,16 @@
 #include "ui/key_codes.h"
 #include "ui/option_dialogs.h"
 #include "ui/window_bookkeeping.h"
+#include "zeq_version.h"
 
 namespace zeq {
 
 namespace {
 
-// Every new installation is of this version; an update takes the one its row records.
-constexpr std::string_view new_installation_version = "640";
+// Every new installation is of the version this installer is (the project's); an update takes the
+// one its row records.
+constexpr std::string_view new_installation_version = ZEQ_VERSION_DIGITS;
+static_assert(new_installation_version.size() == 3, "the install choices keep the version in three characters");
 
 bool leaves(std::int16_t key_code) { return key_code == key::close_code || key_code == key::f3; }
 

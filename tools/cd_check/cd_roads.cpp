@@ -272,7 +272,9 @@ Road dry_run(std::deque<std::int16_t> keys, RecordFileSystem& record_files, std:
     run_installer(*run);
   } catch (const RunEnded&) {
   }
-  return {std::string(prefix) + choices, reads.take()};
+  std::string_view edition = run->version_source_folder.until_nul();
+  edition = on_cd(edition) ? edition.substr(cd_root.size()) : std::string_view();
+  return {std::string(prefix) + choices, reads.take(), std::string(edition)};
 }
 
 }  // namespace

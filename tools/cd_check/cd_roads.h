@@ -25,6 +25,9 @@ struct CdRead {
 struct Road {
   std::string name;  // "pos portugal mf", "update pos portugal mf", "run rm"
   std::vector<CdRead> reads;  // in the order first asked for, each once
+  // The edition folder it installs from, below the CD root ("portugal\mf\640"); empty for the
+  // runtime alone.
+  std::string edition_folder;
 };
 
 // The roads a user can take from this installer: every component, country and runtime the

@@ -1,10 +1,13 @@
-// zeq_cd_check [--list] CONTENT_FOLDER: checks a CD's content against every file the installer
-// will read on every road, before the CD is pressed. A file is missing when no name of the folder
-// matches it as Windows matches names (letter case aside); it is refused when it cannot be read
-// whole, or, for an archive, when the installer's extractor would refuse it (read whole through
-// its own checks, nothing written). Prints a line for each missing or refused file, grouped by
-// the roads that need it, and a total. Exit status 0 when the CD is ready, 1 when it is not, 2 on
-// a wrong command line. --list prints every road with the files it reads, and checks nothing.
+// zeq_cd_check [--list | --version] CONTENT_FOLDER: checks a CD's content against every file the
+// installer will read on every road, before the CD is pressed. A file is missing when no name of
+// the folder matches it as Windows matches names (letter case aside); it is refused when it cannot
+// be read whole, or, for an archive, when the installer's extractor would refuse it (read whole
+// through its own checks, nothing written). An edition folder of another version than the
+// installer's (portugal\mf\630 beside portugal\mf\640) is refused: its installations would never
+// read it. Prints a line for each missing or refused file, grouped by the installations that need
+// it, with what is wrong and what to do, and a total. Exit status 0 when the CD is ready, 1 when it
+// is not, 2 on a wrong command line. --list prints every road with the files it reads, and checks
+// nothing; --version prints the version the installer installs (the project's, "6.40").
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -18,7 +21,9 @@
 
 #include "cd_roads.h"
 #include "core/windows1252.h"
+#include "maker_words.h"
 #include "platform/zip/verification.h"
+#include "zeq_version.h"
 
 namespace {
 
@@ -49,8 +54,16 @@ class ContentFolder {
 
   struct Found {
     fs::path path;    // empty when missing or ambiguous
-    std::string why;  // then what was found instead
+    std::string why;  // empty when it is a file; otherwise what was found instead
   };
+
+  // The entries of a folder of the CD path (none when it is not there), by their folded names.
+  const std::map<std::string, std::vector<fs::path>>& entries_of(std::string_view cd_folder) {
+    static const std::map<std::string, std::vector<fs::path>> none;
+    Found found = find(cd_folder);
+    if (found.why != "a folder, not a file") return none;
+    return entries(found.path);
+  }
 
   Found find(std::string_view cd_path) {
     fs::path at = root_;
@@ -70,7 +83,7 @@ class ContentFolder {
       at = matches[0];
     }
     std::error_code error;
-    if (!fs::is_regular_file(at, error)) return {{}, "a folder, not a file"};
+    if (!fs::is_regular_file(at, error)) return {at, "a folder, not a file"};
     return {at, {}};
   }
 
@@ -91,14 +104,14 @@ class ContentFolder {
   std::map<std::string, std::map<std::string, std::vector<fs::path>>> listings_;
 };
 
-// Empty when the file reads whole; otherwise what went wrong.
+// Empty when the file reads whole; otherwise what went wrong and what to do.
 std::string read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot be opened";
+  if (!in) return "it cannot be opened; check that it may be read";
   std::vector<char> buffer(1 << 16);
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
   }
-  if (in.bad()) return "cannot be read whole";
+  if (in.bad()) return "it cannot be read to its end; copy it again from where it was made";
   return {};
 }
 
@@ -106,10 +119,7 @@ std::string verify(const fs::path& path) {
   auto file_system = zeq::zip::make_native_file_system();
   zeq::zip::Outcome outcome = zeq::zip::verify_archive(path.string(), *file_system);
   if (outcome.ok()) return {};
-  std::string why = "the extractor refuses it: " + std::string(zeq::zip::kind_name(outcome.kind)) + ", " +
-                    std::string(zeq::zip::reason_name(outcome.reason));
-  if (!outcome.entry.empty()) why += " at " + outcome.entry;
-  return why;
+  return zeq::cd_check::archive_refusal(outcome);
 }
 
 struct Needed {
@@ -117,13 +127,13 @@ struct Needed {
   std::set<std::size_t> roads;  // indexes into the roads
 };
 
-// Roads as a header, wrapped to the terminal's usual width.
+// The installations that need a file, as a header wrapped to the terminal's usual width.
 void print_roads(const std::vector<Road>& roads, const std::set<std::size_t>& which) {
   if (which.size() == roads.size()) {
-    std::printf("every road (%zu):\n", roads.size());
+    std::printf("needed by every installation (%zu):\n", roads.size());
     return;
   }
-  std::string line = which.size() == 1 ? "road " : "roads ";
+  std::string line = "needed by ";
   std::string out;
   bool first = true;
   for (std::size_t index : which) {
@@ -149,7 +159,24 @@ int list(const std::vector<Road>& roads) {
   return 0;
 }
 
+bool starts_with_folder(std::string_view path, std::string_view folder) {
+  return !folder.empty() && path.size() > folder.size() && path[folder.size()] == '\\' &&
+         folded(path.substr(0, folder.size())) == folded(folder);
+}
+
+// A name of three digits is a version's edition folder ("640").
+bool names_a_version(std::string_view name) {
+  return name.size() == 3 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+struct Problem {
+  std::string word;  // "missing" or "refused"
+  std::string path;  // in UTF-8
+  std::string why;   // what is wrong, then what to do
+};
+
 int check(const fs::path& root, const std::vector<Road>& roads) {
+  const std::string version = ZEQ_VERSION_DIGITS;
   // Each file once, letter case aside: CD_POR.bmp and cd_por.bmp are one file on Windows.
   std::vector<Needed> needed;
   std::map<std::string, std::size_t> by_name;
@@ -163,57 +190,104 @@ int check(const fs::path& root, const std::vector<Road>& roads) {
   }
 
   ContentFolder content(root);
-  struct Problem {
-    std::string word;  // "missing" or "refused"
-    std::string path;
-    std::string why;
-  };
   std::map<std::set<std::size_t>, std::vector<Problem>> by_roads;
   std::size_t missing = 0, refused = 0, archives = 0;
   std::set<std::size_t> roads_hit;
-  for (const Needed& n : needed) {
-    if (n.read.kind == ReadKind::archive) ++archives;
-    ContentFolder::Found found = content.find(n.read.path);
-    Problem problem;
-    if (found.path.empty() && found.why.starts_with("ambiguous")) {
-      problem = {"refused", n.read.path, found.why};
-      ++refused;
-    } else if (found.path.empty()) {
-      problem = {"missing", n.read.path, found.why == "missing" ? std::string() : found.why};
-      ++missing;
-    } else {
-      std::string why = n.read.kind == ReadKind::archive ? verify(found.path) : read_whole(found.path);
-      if (why.empty()) continue;
-      problem = {"refused", n.read.path, why};
-      ++refused;
+  auto report = [&](const std::set<std::size_t>& which, Problem problem) {
+    ++(problem.word == "missing" ? missing : refused);
+    by_roads[which].push_back(std::move(problem));
+    roads_hit.insert(which.begin(), which.end());
+  };
+
+  // The edition folders: those of this version are read, those of another are not this release's.
+  std::map<std::string, std::set<std::size_t>> editions;  // folded edition folder: its roads
+  std::map<std::string, std::string> edition_names;
+  for (std::size_t r = 0; r < roads.size(); ++r) {
+    if (roads[r].edition_folder.empty()) continue;
+    editions[folded(roads[r].edition_folder)].insert(r);
+    edition_names.try_emplace(folded(roads[r].edition_folder), roads[r].edition_folder);
+  }
+  std::set<std::string> missing_editions;
+  for (const auto& [key, which] : editions) {
+    const std::string& edition = edition_names[key];
+    std::string parent = edition.substr(0, edition.rfind('\\'));
+    ContentFolder::Found at = content.find(edition);
+    if (at.why == "missing") missing_editions.insert(key);
+    for (const auto& [name, paths] : content.entries_of(parent)) {
+      if (!names_a_version(name) || name == version) continue;
+      report(which, {"refused", zeq::cp1252::to_utf8(parent) + "\\" + paths.front().filename().string(),
+                     "an edition folder of version " + zeq::cd_check::version_text(name) +
+                         ", but this setup.exe installs version " + zeq::cd_check::version_text(version) +
+                         " from " + zeq::cp1252::to_utf8(edition) + "; put the edition of " +
+                         zeq::cd_check::version_text(version) +
+                         " there instead, or build setup.exe of the content's version (project VERSION "
+                         "in CMakeLists.txt)"});
     }
-    by_roads[n.roads].push_back(std::move(problem));
-    roads_hit.insert(n.roads.begin(), n.roads.end());
   }
 
-  std::printf("CD content %s: %zu roads read %zu files, %zu of them archives\n", root.string().c_str(),
-              roads.size(), needed.size(), archives);
-  // Groups in the order of their first road, so the report follows the roads.
+  std::map<std::string, std::size_t> missing_in_edition;  // folded edition folder: its files
+  for (const Needed& n : needed) {
+    if (n.read.kind == ReadKind::archive) ++archives;
+    auto edition = std::find_if(missing_editions.begin(), missing_editions.end(),
+                                [&](const std::string& key) { return starts_with_folder(n.read.path, key); });
+    if (edition != missing_editions.end()) {
+      ++missing_in_edition[*edition];
+      continue;
+    }
+    ContentFolder::Found found = content.find(n.read.path);
+    std::string path = zeq::cp1252::to_utf8(n.read.path);
+    std::string use(zeq::cd_check::use_of(n.read.kind));
+    if (found.why.starts_with("ambiguous")) {
+      report(n.roads, {"refused", path, found.why + ", and Windows, which takes them for one name, could open "
+                                                    "either; keep one of them"});
+    } else if (!found.why.empty()) {
+      std::string as = path;
+      std::replace(as.begin(), as.end(), '\\', '/');
+      report(n.roads, {"missing", path, use + (found.why == "missing" ? "" : " (there is " + found.why + ")") +
+                                            "; put it into the content folder as " + as + " (letter case aside)"});
+    } else {
+      std::string why = n.read.kind == ReadKind::archive ? verify(found.path) : read_whole(found.path);
+      if (!why.empty()) report(n.roads, {"refused", path, use + ": " + why});
+    }
+  }
+  for (const std::string& key : missing_editions) {
+    std::string edition = zeq::cp1252::to_utf8(edition_names[key]);
+    std::string as = edition;
+    std::replace(as.begin(), as.end(), '\\', '/');
+    report(editions[key], {"missing", edition + "\\",
+                           "the edition folder of version " + zeq::cd_check::version_text(version) + " with the " +
+                               std::to_string(missing_in_edition[key]) +
+                               " files these installations read; put the edition into the content folder as " +
+                               as + "/"});
+  }
+
+  std::printf("CD content %s for setup.exe %s: %zu installations read %zu files, %zu of them archives\n",
+              root.string().c_str(), ZEQ_VERSION_TEXT, roads.size(), needed.size(), archives);
+  // Groups in the order of their first installation, so the report follows the wizard.
   std::vector<const std::pair<const std::set<std::size_t>, std::vector<Problem>>*> groups;
   for (const auto& group : by_roads) groups.push_back(&group);
   std::stable_sort(groups.begin(), groups.end(), [&](auto a, auto b) {
     if (a->first.size() == roads.size() || b->first.size() == roads.size()) return a->first.size() > b->first.size();
     return *a->first.begin() < *b->first.begin();
   });
+  if (!groups.empty()) {
+    std::printf("(an installation is named by its component, pos point of sale, apl application or run the "
+                "runtime alone,\n then its country edition and its runtime; \"update\": an earlier one taken "
+                "over from the list)\n");
+  }
   for (const auto* group : groups) {
     std::printf("\n");
     print_roads(roads, group->first);
     for (const Problem& p : group->second) {
-      std::printf("  %-8s %s%s%s\n", p.word.c_str(), zeq::cp1252::to_utf8(p.path).c_str(), p.why.empty() ? "" : ": ",
-                  p.why.c_str());
+      std::printf("  %-8s %s: %s\n", p.word.c_str(), p.path.c_str(), p.why.c_str());
     }
   }
   if (missing + refused == 0) {
-    std::printf("CD ready: every file of every road is there and reads whole.\n");
+    std::printf("CD ready: every file of every installation is there and reads whole.\n");
     return 0;
   }
-  std::printf("\nCD not ready: %zu missing, %zu refused, on %zu of %zu roads.\n", missing, refused, roads_hit.size(),
-              roads.size());
+  std::printf("\nCD not ready: %zu missing, %zu refused, on %zu of %zu installations.\n", missing, refused,
+              roads_hit.size(), roads.size());
   return 1;
 }
 
@@ -221,10 +295,14 @@ int check(const fs::path& root, const std::vector<Road>& roads) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args.front() == "--version") {
+    std::printf("%s\n", ZEQ_VERSION_TEXT);
+    return 0;
+  }
   bool listing = !args.empty() && args.front() == "--list";
   if (listing) args.erase(args.begin());
   if (listing ? !args.empty() : args.size() != 1) {
-    std::fprintf(stderr, "usage: zeq_cd_check CONTENT_FOLDER\n       zeq_cd_check --list\n");
+    std::fprintf(stderr, "usage: zeq_cd_check CONTENT_FOLDER\n       zeq_cd_check --list\n       zeq_cd_check --version\n");
     return 2;
   }
   std::vector<Road> roads = zeq::cd_check::installer_roads();

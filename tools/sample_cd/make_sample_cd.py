@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Generates the sample installation CD of the ZEQ suite, version 640, as a folder.
+"""Generates the sample installation CD of the ZEQ suite, of the tree's version, as a folder.
 
     make_sample_cd.py --setup PATH_TO_setup.exe --parts DIR --out CD_FOLDER
-                      [--minimal] [--damage RELPATH] [--newer]
+                      [--minimal] [--damage RELPATH] [--newer] [--version 6.40]
 
 The tree is the same, byte for byte, on every run: zip entries carry fixed dates and
 attributes and are written in name order, bitmaps are written from raw pixels (no time
@@ -15,6 +15,7 @@ import argparse
 import io
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -27,7 +28,15 @@ from pathlib import Path
 # ----------------------------------------------------------------------------------------------
 # Fixed facts of the CD
 
-VERSION = "640"
+def tree_version():
+    """The project's VERSION in CMakeLists.txt, the one version number of the tree ("6.40")."""
+    text = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text(encoding="utf-8")
+    return re.search(r"project\(\S+ VERSION ([0-9]\.[0-9][0-9])\b", text).group(1)
+
+
+# The version of the CD, as the maker writes it and as its edition folders are named (--version).
+VERSION_TEXT = tree_version()
+VERSION = VERSION_TEXT.replace(".", "")
 EDITIONS = [  # country folder, digit, name shown to the user
     ("portugal", "0", "Portugal"),
     ("angola", "1", "Angola"),
@@ -42,7 +51,7 @@ TOOLKIT_LIBRARIES = ["SP2IMA32.DLL", "SP2TVW32.DLL", "SP2OCX32.DLL"]
 AUTORUN_PARTS = ["comdlg32.ocx", "mvzipunz.ocx", "msvbvm50.dll"]
 UTILS_PARTS = ["unzip.exe"]
 
-# Every file and zip entry carries this date: the release of version 6.40.
+# Every file and zip entry carries this date: the release of the sample CD.
 RELEASE_DATE = (2006, 4, 18, 12, 0, 0)
 RELEASE_TIMESTAMP = 1145361600  # 2006-04-18 12:00:00 UTC
 
@@ -378,7 +387,7 @@ def draw_version():
     canvas.frame(PANEL_BORDER)
     canvas.rectangle(0, 0, 4, 29, NAVY)
     canvas.rectangle(5, 28, 129, 29, ACCENT)
-    text = "Versão 6.40"
+    text = f"Versão {VERSION_TEXT}"
     canvas.label(round(5 + (125 - canvas.text_width(text, 17, bold=True)) / 2), text, 17, NAVY,
                  bold=True, height=28)
     return canvas
@@ -482,7 +491,7 @@ def batch_file(purpose):
     # Redirection first, so a folder ending in a digit is not read as a stream number.
     return windows_text(
         "@echo off\n"
-        f"rem {purpose} (CD de amostra ZEQ 6.40)\n"
+        f"rem {purpose} (CD de amostra ZEQ {VERSION_TEXT})\n"
         "rem Deixa a marca da configuracao na pasta em que corre.\n"
         ">zeqmark.txt echo cobdir=%cobdir%\n"
         ">>zeqmark.txt echo folder=%CD%\n")
@@ -529,7 +538,7 @@ def newer_file(name, data):
     if name.endswith("/"):
         return data
     if lower.endswith((".dll", ".exe", ".ocx")):
-        return data + b"\0ZEQ-Software 6.40, " + NEWER_PRESSING.encode("cp1252") + b"\0"
+        return data + f"\0ZEQ-Software {VERSION_TEXT}, ".encode("cp1252") + NEWER_PRESSING.encode("cp1252") + b"\0"
     if lower.endswith(".bat"):
         return data + windows_text(f"rem {NEWER_PRESSING}\n")
     return data + windows_text(f"{NEWER_PRESSING}\n")
@@ -552,9 +561,9 @@ def runtime_archives(parts, newer=False):
         common = {f"{folder}/{library}": (parts / library).read_bytes()
                   for library in TOOLKIT_LIBRARIES}
         common[f"{folder}/zeqrun.cfg"] = windows_text(
-            f"[runtime]\nnome={runtime_name}\nversao=6.40\npasta=c:\\{folder}\n")
+            f"[runtime]\nnome={runtime_name}\nversao={VERSION_TEXT}\npasta=c:\\{folder}\n")
         common[f"{folder}/leia-me.txt"] = windows_text(
-            f"Runtime {runtime_name} da ZEQ-Software, versão 6.40.\n"
+            f"Runtime {runtime_name} da ZEQ-Software, versão {VERSION_TEXT}.\n"
             "Esta pasta é criada e actualizada pelo instalador.\n")
         common[f"{folder}/{folder}.co@.txt"] = windows_text(f"Extraído do arquivo {folder}.co@\n")
         archives[f"runtimes/{folder}.co@"] = zip_bytes(with_folders(pressing(common, newer)))
@@ -594,7 +603,7 @@ def article_table(country_name):
 
 def edition_files(country, digit, country_name, runtime, newer=False):
     runtime_name, archive_type = RUNTIMES[runtime]
-    edition = f"{country_name}, {runtime_name}, versão 6.40"
+    edition = f"{country_name}, {runtime_name}, versão {VERSION_TEXT}"
     names = component_archive_names(digit, archive_type)
     pos_names, apl_names = names["pos"], names["apl"]
     contents = {name: origin_file(name, edition) for name in set(pos_names) | set(apl_names)}
@@ -609,7 +618,7 @@ def edition_files(country, digit, country_name, runtime, newer=False):
     })
     contents[pos_names[1]].update({
         "Instalação.txt": windows_text(
-            "Instalação do ZEQ-Software 6.40\n"
+            f"Instalação do ZEQ-Software {VERSION_TEXT}\n"
             f"Edição: {edition}\n"
             "Execute o ficheiro de configuração indicado no fim da instalação.\n"),
         "dados/artigos.txt": article_table(country_name),
@@ -636,7 +645,7 @@ def edition_files(country, digit, country_name, runtime, newer=False):
     files = {name: zip_bytes(entries if name.startswith("fac") else with_folders(entries))
              for name, entries in contents.items()}
     files["ZEQROT.TXT"] = windows_text(
-        f"ZEQ-Software 6.40 - {edition}\n"
+        f"ZEQ-Software {VERSION_TEXT} - {edition}\n"
         "\n"
         "Roteiro da instalação\n"
         "1. Runtime em c:\\zeqexe" + runtime + "\n"
@@ -644,8 +653,8 @@ def edition_files(country, digit, country_name, runtime, newer=False):
         "3. Arquivos do componente na pasta escolhida\n"
         "4. Configuração: rodez.bat (Ponto de Venda) ou zeq.bat (Aplicação)\n")
     files[f"pos0{VERSION}{digit}.doc"] = windows_text(
-        f"Ponto de Venda ZEQ 6.40 - {country_name}\nNotas da versão (amostra).\n")
-    files[f"zeq{VERSION}.doc"] = windows_text("Aplicação ZEQ 6.40\nNotas da versão (amostra).\n")
+        f"Ponto de Venda ZEQ {VERSION_TEXT} - {country_name}\nNotas da versão (amostra).\n")
+    files[f"zeq{VERSION}.doc"] = windows_text(f"Aplicação ZEQ {VERSION_TEXT}\nNotas da versão (amostra).\n")
     files[f"emp0{VERSION}{digit}.doc"] = windows_text(
         f"Dados da empresa - {country_name}\nNotas da versão (amostra).\n")
     documents = [name for name in files if not name.endswith("@")]
@@ -758,6 +767,11 @@ def extraction_fails(data, entry_name):
 
 # ----------------------------------------------------------------------------------------------
 
+def set_version(text):
+    global VERSION_TEXT, VERSION
+    VERSION_TEXT, VERSION = text, text.replace(".", "")
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description="Generates the sample installation CD.")
     parser.add_argument("--setup", required=True, type=Path, help="the setup.exe to put on the CD")
@@ -768,8 +782,14 @@ def main(argv):
     parser.add_argument("--damage", metavar="RELPATH",
                         help="corrupt this archive of the CD after generating it")
     parser.add_argument("--newer", action="store_true",
-                        help="a later pressing of 6.40: every file the installer copies or extracts differs")
+                        help="a later pressing of the same version: every file the installer copies or extracts differs")
+    parser.add_argument("--version", default=VERSION_TEXT,
+                        help=f"the version of the CD, one digit, a point and two digits ({VERSION_TEXT}, the tree's)")
     args = parser.parse_args(argv)
+
+    if not re.fullmatch(r"[0-9]\.[0-9][0-9]", args.version):
+        parser.error(f"--version {args.version}: one digit, a point and two digits, such as 6.40")
+    set_version(args.version)
 
     if not args.setup.is_file():
         parser.error(f"--setup {args.setup}: no such file")
@@ -805,7 +825,7 @@ def main(argv):
     bitmaps = sum(1 for name in tree if name.endswith(".bmp"))
     size = sum(len(data) for data in tree.values())
     kind = "minimal sample CD" if args.minimal else f"sample CD, {NEWER_PRESSING}," if args.newer else "sample CD"
-    print(f"{kind} in {args.out}: {len(tree)} files, {archives} archives, {bitmaps} bitmaps, "
+    print(f"{kind} {VERSION_TEXT} in {args.out}: {len(tree)} files, {archives} archives, {bitmaps} bitmaps, "
           f"{size} bytes{damaged}")
     return 0
 

@@ -1,7 +1,9 @@
 """The release CD for the tests: scripts/release over the sample CD, a throwaway signing
 certificate, and the check tool of the native build."""
 
+import hashlib
 import os
+import re
 import subprocess
 from pathlib import Path
 
@@ -32,18 +34,60 @@ def throwaway_certificate(folder):
     return pfx, pem
 
 
-def release(content, out, pfx=None):
-    """Runs scripts/release; returns (exit status, its output)."""
-    env = dict(os.environ, ZEQ_SETUP_EXE=str(windows_build_dir() / "setup.exe"), ZEQ_CD_CHECK=str(cd_check_tool()))
-    for name in ("ZEQ_SIGN_PFX", "ZEQ_SIGN_PASSWORD", "ZEQ_SIGN_PASSWORD_FILE", "ZEQ_SIGN_TIMESTAMP_URL"):
+def release(content, out, pfx=None, options=(), setup=None, check_tool=None, **environment):
+    """Runs scripts/release with these options and settings (ZEQ_CD_LABEL="...", ...); returns (exit
+    status, its output)."""
+    env = dict(os.environ, ZEQ_SETUP_EXE=str(setup or windows_build_dir() / "setup.exe"),
+               ZEQ_CD_CHECK=str(check_tool or cd_check_tool()))
+    for name in ("ZEQ_SIGN_PFX", "ZEQ_SIGN_PASSWORD", "ZEQ_SIGN_PASSWORD_FILE", "ZEQ_SIGN_TIMESTAMP_URL",
+                 "ZEQ_CD_LABEL"):
         env.pop(name, None)
     if pfx:
         env.update(ZEQ_SIGN_PFX=str(pfx), ZEQ_SIGN_PASSWORD=SIGN_PASSWORD)
-    result = subprocess.run([str(REPOSITORY / "scripts" / "release"), str(content), str(out)], env=env,
+    env.update(environment)
+    result = subprocess.run([str(REPOSITORY / "scripts" / "release"), *options, str(content), str(out)], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=240)
     output = result.stdout.decode("utf-8", errors="replace")
-    log(f"scripts/release {content} {out}: exit {result.returncode}\n{output}")
+    log(f"scripts/release {' '.join(options)} {content} {out}: exit {result.returncode}\n{output}")
     return result.returncode, output
+
+
+def tree_version():
+    """The project's VERSION, the one version number of the tree ("6.40")."""
+    text = (REPOSITORY / "CMakeLists.txt").read_text(encoding="utf-8")
+    return re.search(r"project\(\S+ VERSION ([0-9]\.[0-9][0-9])\b", text).group(1)
+
+
+def check_release_files(out, version):
+    """SHA256SUMS and MANIFEST beside the image, read back against it: every file of the image (by
+    its Joliet names, read back into readback/) has its checksum and its line with its size, and
+    nothing else is listed. Returns the manifest's rows: path -> (bytes, kind, read by)."""
+    image = out / f"zeq-cd-{version}.iso"
+    readback = out / "readback"
+    on_image = sorted(str(p.relative_to(readback)) for p in readback.rglob("*") if p.is_file())
+    sums = {}
+    for line in (out / "SHA256SUMS").read_text(encoding="utf-8").splitlines():
+        digest, name = line.split("  ", 1)
+        sums[name] = digest
+    check(sums.pop(image.name, None) == hashlib.sha256(image.read_bytes()).hexdigest(),
+          "SHA256SUMS does not give the image's checksum")
+    check(sorted(sums) == [f"cd/{p}" for p in on_image],
+          f"SHA256SUMS lists other files than the image holds: {sorted(set(sums) ^ {f'cd/{p}' for p in on_image})}")
+    for name in on_image:
+        check(sums[f"cd/{name}"] == hashlib.sha256((readback / name).read_bytes()).hexdigest(),
+              f"SHA256SUMS gives another checksum for {name} than the image's")
+    verified = _bounded(["sha256sum", "-c", "--quiet", "SHA256SUMS"], 120, cwd=out, check_status=False)
+    check(verified.returncode == 0, f"sha256sum -c does not take SHA256SUMS: {verified.stdout!r} {verified.stderr!r}")
+
+    rows = {}
+    for line in (out / "MANIFEST").read_text(encoding="utf-8").splitlines():
+        if not line.startswith("#"):
+            path, size, kind, readers = line.split("\t")
+            rows[path] = (int(size), kind, readers)
+    check(sorted(rows) == on_image, f"MANIFEST lists other files than the image holds: {sorted(set(rows) ^ set(on_image))}")
+    for name in on_image:
+        check(rows[name][0] == (readback / name).stat().st_size, f"MANIFEST gives another size for {name}")
+    return rows
 
 
 def verify_signature(exe, pem):

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <set>
 
+#include "maker_words.h"
+#include "zeq_version.h"
+
 namespace zeq::cd_check {
 namespace {
 
@@ -106,6 +109,44 @@ TEST(CdRoads, AnUpdateReadsWhatItsInstallationReadAndTheListsPictures) {
   EXPECT_TRUE(list.count("autorun\\bin\\cd_rm.bmp"));
   EXPECT_TRUE(list.count("autorun\\bin\\cd_ang.bmp"));
   EXPECT_FALSE(list.count("autorun\\bin\\CDOPC_RU.bmp"));  // the wizard's windows never open
+}
+
+// The edition folder is the one the installer builds from the version it installs, the project's.
+TEST(CdRoads, EachInstallationNamesItsEditionFolderOfTheInstallersVersion) {
+  const std::string version = ZEQ_VERSION_DIGITS;
+  EXPECT_EQ(road("pos portugal mf").edition_folder, "portugal\\mf\\" + version);
+  EXPECT_EQ(road("apl mocambiq rm").edition_folder, "mocambiq\\rm\\" + version);
+  EXPECT_EQ(road("update pos guine mf").edition_folder, road("pos guine mf").edition_folder);
+  EXPECT_EQ(road("run mf").edition_folder, "");
+  for (const std::string& archive : of_kind(road("apl angola mf"), ReadKind::archive)) {
+    if (!archive.starts_with("runtimes\\")) {
+      EXPECT_TRUE(archive.starts_with("angola\\mf\\" + version + "\\")) << archive;
+    }
+  }
+}
+
+TEST(MakerWords, AnArchiveRefusalSaysWhatIsWrongWithWhichEntryAndWhatToDo) {
+  struct Case {
+    zip::Outcome outcome;
+    std::string words;
+  };
+  const Case cases[] = {
+      {zip::failed(zip::FailureKind::archive_damaged, zip::Reason::crc_mismatch, "dados/artigos.txt"),
+       "damaged archive: the data of entry dados/artigos.txt does not match its checksum (CRC-32); put a sound "
+       "copy in its place (make the archive again, or copy it again from where it was made)"},
+      {zip::failed(zip::FailureKind::archive_damaged, zip::Reason::no_end_record),
+       "damaged archive: its index at the end is missing (it is cut short, or no zip archive); put a sound copy in "
+       "its place (make the archive again, or copy it again from where it was made)"},
+      {zip::failed(zip::FailureKind::entry_refused, zip::Reason::parent_folder, "../autoexec.bat"),
+       "archive with an entry the installer will not write: entry ../autoexec.bat climbs out of the installation "
+       "folder (\"..\"); make the archive again without that entry, or with a name Windows takes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(archive_refusal(c.outcome), c.words);
+}
+
+TEST(MakerWords, TheVersionAsTheMakerWritesIt) {
+  EXPECT_EQ(version_text("640"), "6.40");
+  EXPECT_EQ(version_text("605"), "6.05");
 }
 
 }  // namespace

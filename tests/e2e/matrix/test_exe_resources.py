@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """What Windows shows in setup.exe's properties, read from the built file itself: a 32-bit GUI
-program for i386 whose version resource names the product "ZEQ-Software Setup" 6.40, its maker and
+program for i386 whose version resource names the product "ZEQ-Software Setup" in the version of the tree, its maker and
 a Portuguese description; an icon in three sizes; and the manifest Windows reads before it starts
 the program (administrator rights, Common Controls 6, per-monitor dpi awareness, Windows 7 to 11).
 
@@ -13,7 +13,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
+from zeq_release import tree_version  # noqa: E402
 from zeq_wine import TestFailure, check, log, skipped_status, windows_build_dir  # noqa: E402
+
+VERSION = tree_version()
+VERSION_NUMBER = (int(VERSION[0]), int(VERSION[2:]), 0, 0)
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 IMAGE_FILE_MACHINE_I386 = 0x14C
@@ -121,7 +125,7 @@ def check_version(data):
     versions = {"file": (file_ms >> 16, file_ms & 0xFFFF, file_ls >> 16, file_ls & 0xFFFF),
                 "product": (product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16, product_ls & 0xFFFF)}
     for what, number in versions.items():
-        check(number == (6, 40, 0, 0), f"the {what} version is {'.'.join(map(str, number))}, not 6.40.0.0")
+        check(number == VERSION_NUMBER, f"the {what} version is {'.'.join(map(str, number))}, not {VERSION}")
     check(file_os == 0x40004, f"the file's system is {file_os:#x}, not Windows NT, 32-bit")
     check(file_type == 1, f"the file's type is {file_type}, not an application")
 
@@ -134,11 +138,11 @@ def check_version(data):
     expected = {
         "CompanyName": "ZEQ-Software",
         "FileDescription": "Instalação ZEQ-Software",
-        "FileVersion": "6.40",
+        "FileVersion": VERSION,
         "InternalName": "setup",
         "OriginalFilename": "setup.exe",
         "ProductName": "ZEQ-Software Setup",
-        "ProductVersion": "6.40",
+        "ProductVersion": VERSION,
     }
     check(strings == expected, f"the version strings are {strings}, expected {expected}")
     translations = by_key["VarFileInfo"][3]
@@ -194,7 +198,7 @@ def check_manifest(data):
           f"the manifest's root is {root.tag} {root.attrib}")
     identity = root.find(f"{ASM_V1}assemblyIdentity")
     check(identity is not None and identity.get("processorArchitecture") == "x86"
-          and identity.get("version") == "6.40.0.0" and identity.get("type") == "win32",
+          and identity.get("version") == ".".join(map(str, VERSION_NUMBER)) and identity.get("type") == "win32",
           f"the manifest's own identity is {identity.attrib if identity is not None else None}")
 
     levels = root.findall(f"{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/"

@@ -13,13 +13,8 @@
   refused with --strict; a content that cannot fit the CD chosen, refused before it is copied.
 Needs no Wine (the sample CD's parts come from the Windows build); runs as the Wine user, as a
 maker who is not root."""
-import os
-import sys
-
-from zeq_release import SIGN_PASSWORD, release, throwaway_certificate
-from zeq_roads import cd_parts_dir
-from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, as_wine_user, check, log, output_root,
-                      remove_tree, skipped_status, windows_build_dir)
+from zeq_release import SIGN_PASSWORD, release, run_release_test, sample_cd, throwaway_certificate
+from zeq_wine import check
 
 RM_ROADS = [f"{update}{component} {country} rm" for component in ("pos", "apl")
             for country in ("portugal", "angola", "mocambiq", "guine") for update in ("", "update ")] + ["run rm"]
@@ -79,13 +74,6 @@ def report_groups(output):
             roads = tuple(r.strip() for r in header[len("needed by "):].replace(",", " ,").split(" ,"))
         parsed[roads] = entries
     return parsed
-
-
-def sample_cd(folder, *options):
-    _bounded([sys.executable, str(REPOSITORY / "tools" / "sample_cd" / "make_sample_cd.py"), "--setup",
-              str(windows_build_dir() / "setup.exe"), "--parts", str(cd_parts_dir()), "--out", str(folder),
-              *options], 180)
-    return folder
 
 
 def refused(output, out, status, what, before_check=False):
@@ -190,10 +178,6 @@ def check_unread_and_size(folder):
 
 
 def body(folder):
-    folder.mkdir(parents=True)
-    setup = windows_build_dir() / "setup.exe"
-    if not setup.is_file() or not (cd_parts_dir() / "comdlg32.ocx").is_file():
-        raise Skip(f"the Windows build is not in {windows_build_dir()}")
     pfx, _ = throwaway_certificate(folder / "certificate")
     content = sample_cd(folder / "content", "--minimal")
     check_settings(folder, content, pfx)
@@ -201,20 +185,5 @@ def body(folder):
     check_unread_and_size(folder)
 
 
-def run(folder):
-    try:
-        body(folder)
-    except Skip as reason:
-        log(f"release_refused: skipped: {reason}")
-        return skipped_status()
-    except TestFailure as failure:
-        log(f"release_refused: FAILED: {failure}")
-        return 1
-    log("release_refused: passed")
-    return 0
-
-
 if __name__ == "__main__":
-    folder = output_root() / "release_refused"
-    remove_tree(folder)
-    sys.exit(as_wine_user(lambda: run(folder)))
+    run_release_test("release_refused", body)

@@ -10,12 +10,9 @@ Needs no Wine; builds two small targets of the copy (setup and zeq_cd_check)."""
 import os
 import re
 import shutil
-import sys
 
-from zeq_release import check_release_files, release, tree_version
-from zeq_roads import cd_parts_dir
-from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, as_wine_user, check, log, output_root,
-                      remove_tree, skipped_status, windows_build_dir)
+from zeq_release import check_release_files, release, run_release_test, sample_cd, tree_version
+from zeq_wine import REPOSITORY, Skip, _bounded, check
 
 OLD = tree_version()
 NEW = f"{OLD[0]}.{(int(OLD[2:]) + 11) % 100:02d}"  # 6.40 gives 6.51
@@ -42,13 +39,6 @@ def build(source, binary, target, *options):
     _bounded(["cmake", "--build", str(binary), "-j", jobs, "--target", target], 600)
 
 
-def sample_cd(folder, *options):
-    _bounded([sys.executable, str(REPOSITORY / "tools" / "sample_cd" / "make_sample_cd.py"), "--setup",
-              str(windows_build_dir() / "setup.exe"), "--parts", str(cd_parts_dir()), "--out", str(folder),
-              *options], 180)
-    return folder
-
-
 def resource_version(exe):
     """The fixed file and product versions and the FileVersion and ProductVersion texts."""
     data = exe.read_bytes()
@@ -63,11 +53,8 @@ def resource_version(exe):
 
 
 def body(folder):
-    if not (windows_build_dir() / "setup.exe").is_file() or not (cd_parts_dir() / "comdlg32.ocx").is_file():
-        raise Skip(f"the Windows build is not in {windows_build_dir()}")
     if shutil.which("i686-w64-mingw32-g++") is None or shutil.which("ninja") is None:
         raise Skip("mingw-w64 or ninja is not installed")
-    folder.mkdir(parents=True)
     source = folder / "tree"
     scratch_tree(source)
     build(source, folder / "windows", "setup", f"-DCMAKE_TOOLCHAIN_FILE={source / 'cmake' / 'mingw-i686.cmake'}")
@@ -134,20 +121,5 @@ def body(folder):
           .count(f"Volume Id    : ZEQ{NEW_DIGITS}") == 1, "the image's label is not the new version's")
 
 
-def run(folder):
-    try:
-        body(folder)
-    except Skip as reason:
-        log(f"release_version: skipped: {reason}")
-        return skipped_status()
-    except TestFailure as failure:
-        log(f"release_version: FAILED: {failure}")
-        return 1
-    log("release_version: passed")
-    return 0
-
-
 if __name__ == "__main__":
-    folder = output_root() / "release_version"
-    remove_tree(folder)
-    sys.exit(as_wine_user(lambda: run(folder)))
+    run_release_test("release_version", body)

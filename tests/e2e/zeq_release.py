@@ -5,9 +5,12 @@ import hashlib
 import os
 import re
 import subprocess
+import sys
 from pathlib import Path
 
-from zeq_wine import REPOSITORY, Skip, _bounded, check, log, output_root, windows_build_dir
+from zeq_roads import cd_parts_dir
+from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, as_wine_user, check, log, output_root, remove_tree,
+                      skipped_status, windows_build_dir)
 
 SIGN_PASSWORD = "palavra-passe de teste"
 
@@ -95,3 +98,34 @@ def verify_signature(exe, pem):
     text = result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace")
     check(result.returncode == 0 and "Signature verification: ok" in text,
           f"osslsigncode verify does not accept {exe}:\n{text}")
+
+
+def sample_cd(folder, *options):
+    """The sample CD generated into `folder` with these options (--minimal, --version 6.51, ...)."""
+    _bounded([sys.executable, str(REPOSITORY / "tools" / "sample_cd" / "make_sample_cd.py"), "--setup",
+              str(windows_build_dir() / "setup.exe"), "--parts", str(cd_parts_dir()), "--out", str(folder),
+              *options], 180)
+    return folder
+
+
+def run_release_test(name, body):
+    """Runs body(folder) in a fresh output folder as the Wine user, as a maker who is not root, and
+    exits with the test's status; skipped without the Windows build."""
+    def run(folder):
+        try:
+            if not (windows_build_dir() / "setup.exe").is_file() or not (cd_parts_dir() / "comdlg32.ocx").is_file():
+                raise Skip(f"the Windows build is not in {windows_build_dir()}")
+            folder.mkdir(parents=True)
+            body(folder)
+        except Skip as reason:
+            log(f"{name}: skipped: {reason}")
+            return skipped_status()
+        except TestFailure as failure:
+            log(f"{name}: FAILED: {failure}")
+            return 1
+        log(f"{name}: passed")
+        return 0
+
+    folder = output_root() / name
+    remove_tree(folder)
+    sys.exit(as_wine_user(lambda: run(folder)))

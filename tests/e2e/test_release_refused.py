@@ -7,12 +7,14 @@ user, as a maker who is not root."""
 import sys
 
 from zeq_release import release
-from zeq_roads import cd_parts_dir
+from zeq_roads import TABLES, cd_parts_dir
 from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, as_wine_user, check, log, output_root,
                       remove_tree, skipped_status, windows_build_dir)
 
-RM_ROADS = [f"{update}{component} {country} rm" for component in ("pos", "apl")
-            for country in ("portugal", "angola", "mocambiq", "guine") for update in ("", "update ")] + ["run rm"]
+# Every road of the runtime rm, for each component with an edition and each country the installer
+# offers.
+RM_ROADS = [f"{update}{component.code} {country.folder} rm" for component in TABLES.components if component.has_edition
+            for country in TABLES.countries for update in ("", "update ")] + ["run rm"]
 DAMAGED = r"angola\rm\640\fac06401.c2@"
 REMOVED = ["autorun/bin/PEQOK.bmp", "utils/unzip.exe", "portugal/mf/640/pos06400.doc", "runtimes/zeqexerm.co@"]
 

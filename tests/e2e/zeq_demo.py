@@ -16,7 +16,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from zeq_roads import (CANCEL_TITLE, CLOSING_TITLE, ERROR_TITLE, FOLDER_TITLE, MAIN_TITLE, PANEL_NAMES,  # noqa: E402
-                       PROGRESS_TITLE, REPEAT_TITLE, SEEDED_RM, Road, check_typical_result, crop_to_windows,
+                       PROGRESS_TITLE, REPEAT_TITLE, SEEDED_RM, TABLES, Road, check_typical_result, crop_to_windows,
                        host_file, make_full_cd, message_text, panel_of, registered_controls, registry_file,
                        seed_registry_file, typical_road)
 from zeq_wine import REPOSITORY, Skip, TestFailure, WineSession, check, log  # noqa: E402
@@ -53,7 +53,7 @@ def describe_installation(wine, out=print):
     folders and the registered controls."""
     out("")
     found = False
-    for runtime in ("mf", "rm"):
+    for runtime in (row.code for row in TABLES.runtimes):
         data = registry_file(wine, runtime)
         if data is None:
             continue
@@ -79,7 +79,7 @@ def describe_installation(wine, out=print):
                 out(f"  the configuration batch left zeqmark.txt: {marker.read_bytes()!r}")
     if not found:
         out("No registry file was written (no installation of the point of sale or the application).")
-    for runtime in ("mf", "rm"):
+    for runtime in (row.code for row in TABLES.runtimes):
         folder = host_file(wine, f"c:\\zeqexe{runtime}")
         if folder.is_dir():
             names = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())

@@ -22,6 +22,12 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, _die_with_parent, _unescape,  # noqa: E402
                       check, log, windows_build_dir)
 
+sys.path.insert(0, str(REPOSITORY / "tools" / "sample_cd"))
+import choice_tables  # noqa: E402
+
+# The members the installer offers, from its own tables (src/ui/choice_tables.h).
+TABLES = choice_tables.load()
+
 MAIN_TITLE = "ZEQ-Software (Setup)"
 FOLDER_TITLE = "Indique Directório Instalação"
 CLOSING_TITLE = "Fim da Instalação"
@@ -32,15 +38,15 @@ PROGRESS_TITLE = "A instalar ZEQ-Software"
 MESSAGE_BOX_CLASS = "#32770"
 
 TYPICAL_FOLDER = r"c:\usr\zeq"
-CD_FOLDER_OF = {"0": "portugal", "1": "angola", "2": "mocambiq", "3": "guine"}
-ARCHIVE_TYPE_OF = {"mf": "in@", "rm": "co@"}
+CD_FOLDER_OF = {country.digit: country.folder for country in TABLES.countries}
+ARCHIVE_TYPE_OF = {runtime.code: runtime.archive_type for runtime in TABLES.runtimes}
 
 # Every panel window has the same title; the fields on it tell which one it is.
 PANEL_FIELDS = {
-    "PSETACT": ("ICON-POS", "ICON-APL", "ICON-RUN"),
-    "PSETPAI": ("ICON-POR", "ICON-ANG", "ICON-MOC", "ICON-GUI"),
-    "PSETLNG": ("ICON-VER", "ICON-MF", "ICON-RM"),
-    "PSETRUN": ("ICON-MF", "ICON-RM"),
+    "PSETACT": tuple(component.icon for component in TABLES.components),
+    "PSETPAI": tuple(country.icon for country in TABLES.countries),
+    "PSETLNG": ("ICON-VER",) + tuple(runtime.icon for runtime in TABLES.runtimes),
+    "PSETRUN": tuple(runtime.icon for runtime in TABLES.runtimes),
 }
 PANEL_NAMES = {
     "PSETUP": "main window",
@@ -69,7 +75,7 @@ BLANK_RECORD = b" " * 78 + b"\r\n"
 def list_row(folder, runtime, version, pos):
     """A row of the versions list: folder (40), blank, "X" for a point of sale, two blanks, the
     runtime's name, the version as " 6.400"."""
-    name = "MfCobol" if runtime == "mf" else "RmCobol"
+    name = choice_tables.runtime(runtime).name
     shown = version.lstrip("0").rjust(6) if version.startswith("0") else version
     return f"{folder[:40]:<40} {'X' if pos else ' '}  {name}{shown}"
 
@@ -86,7 +92,8 @@ def component_archives(component, runtime, digit, version="640"):
 
 
 def runtime_archives(runtime):
-    return ([] if runtime == "rm" else [f"zeqexe{runtime}.ex@"]) + [f"zeqexe{runtime}.co@"]
+    executables = choice_tables.runtime(runtime).executables_archive
+    return ([f"zeqexe{runtime}.ex@"] if executables else []) + [f"zeqexe{runtime}.co@"]
 
 
 # ------------------------------------------------------------------------------------------------

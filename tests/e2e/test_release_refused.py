@@ -7,14 +7,21 @@ user, as a maker who is not root."""
 import sys
 
 from zeq_release import release
-from zeq_roads import TABLES, cd_parts_dir
+from zeq_roads import cd_parts_dir
 from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, as_wine_user, check, log, output_root,
                       remove_tree, skipped_status, windows_build_dir)
 
-# Every road of the runtime rm, for each component with an edition and each country the installer
-# offers.
-RM_ROADS = [f"{update}{component.code} {country.folder} rm" for component in TABLES.components if component.has_edition
-            for country in TABLES.countries for update in ("", "update ")] + ["run rm"]
+import choice_tables  # noqa: E402  (put on the path by zeq_roads)
+
+
+def rm_roads():
+    """Every road of the runtime rm, for each component with an edition and each country the
+    installer offers."""
+    tables = choice_tables.load()
+    return [f"{update}{component.code} {country.folder} rm" for component in tables.components
+            if component.has_edition for country in tables.countries for update in ("", "update ")] + ["run rm"]
+
+
 DAMAGED = r"angola\rm\640\fac06401.c2@"
 REMOVED = ["autorun/bin/PEQOK.bmp", "utils/unzip.exe", "portugal/mf/640/pos06400.doc", "runtimes/zeqexerm.co@"]
 
@@ -69,7 +76,7 @@ def body(folder):
                        "in letter case",
                        "missing  utils\\unzip.exe"],
         ("pos portugal mf", "update pos portugal mf"): ["missing  portugal\\mf\\640\\pos06400.doc"],
-        tuple(RM_ROADS): ["missing  runtimes\\zeqexerm.co@"],
+        tuple(rm_roads()): ["missing  runtimes\\zeqexerm.co@"],
     }
     for roads, lines in expected.items():
         check(groups.get(roads) == lines, f"the report gives {groups.get(roads)} for {roads}; all of it: {groups}")

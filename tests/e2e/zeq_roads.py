@@ -22,11 +22,10 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, _die_with_parent, _unescape,  # noqa: E402
                       check, log, windows_build_dir)
 
+# The members the installer offers, from its own tables (src/ui/choice_tables.h), read when
+# first asked for: the matrix lists its cells before anything is built.
 sys.path.insert(0, str(REPOSITORY / "tools" / "sample_cd"))
 import choice_tables  # noqa: E402
-
-# The members the installer offers, from its own tables (src/ui/choice_tables.h).
-TABLES = choice_tables.load()
 
 MAIN_TITLE = "ZEQ-Software (Setup)"
 FOLDER_TITLE = "Indique Directório Instalação"
@@ -38,16 +37,19 @@ PROGRESS_TITLE = "A instalar ZEQ-Software"
 MESSAGE_BOX_CLASS = "#32770"
 
 TYPICAL_FOLDER = r"c:\usr\zeq"
-CD_FOLDER_OF = {country.digit: country.folder for country in TABLES.countries}
-ARCHIVE_TYPE_OF = {runtime.code: runtime.archive_type for runtime in TABLES.runtimes}
 
-# Every panel window has the same title; the fields on it tell which one it is.
-PANEL_FIELDS = {
-    "PSETACT": tuple(component.icon for component in TABLES.components),
-    "PSETPAI": tuple(country.icon for country in TABLES.countries),
-    "PSETLNG": ("ICON-VER",) + tuple(runtime.icon for runtime in TABLES.runtimes),
-    "PSETRUN": tuple(runtime.icon for runtime in TABLES.runtimes),
-}
+
+def panel_fields(panel):
+    """Every panel window has the same title; the fields on it tell which one it is."""
+    tables = choice_tables.load()
+    return {
+        "PSETACT": tuple(component.icon for component in tables.components),
+        "PSETPAI": tuple(country.icon for country in tables.countries),
+        "PSETLNG": ("ICON-VER",) + tuple(runtime.icon for runtime in tables.runtimes),
+        "PSETRUN": tuple(runtime.icon for runtime in tables.runtimes),
+    }[panel]
+
+
 PANEL_NAMES = {
     "PSETUP": "main window",
     "PSETACT": "component window",
@@ -82,7 +84,7 @@ def list_row(folder, runtime, version, pos):
 
 def component_archives(component, runtime, digit, version="640"):
     """The archives of a component in the order the installer extracts them."""
-    kind = ARCHIVE_TYPE_OF[runtime]
+    kind = choice_tables.runtime(runtime).archive_type
     first = f"pos{version}_1.{kind}" if component == "pos" else f"zeq{version}_1.{kind}"
     names = [first, f"zeq{version}_2.{kind}", f"zeq{version}_3.{kind}", f"emp0{version}{digit}.{kind}"]
     if component == "pos":
@@ -146,7 +148,7 @@ def panel_of(window):
         return "PSETUP"
     names = set(window.texts("Button"))
     for panel in ("PSETACT", "PSETPAI", "PSETLNG", "PSETRUN"):
-        if all(field in names for field in PANEL_FIELDS[panel]):
+        if all(field in names for field in panel_fields(panel)):
             return panel
     return None
 
@@ -585,7 +587,8 @@ def check_runtime(wine, cd, runtime="mf", support=True):
 def check_component(wine, cd, folder, component="pos", runtime="mf", digit="0"):
     """The install folder: every file of the component's archives, byte for byte, and the
     documents copied from the edition's CD folder. Returns the folder's listing."""
-    source = Path(cd) / CD_FOLDER_OF[digit] / runtime / "640"
+    country = next(row for row in choice_tables.load().countries if row.digit == digit)
+    source = Path(cd) / country.folder / runtime / "640"
     target = host_file(wine, folder)
     check(target.is_dir(), f"the install folder {folder} ({target}) was not created")
     expected = {}
@@ -663,11 +666,15 @@ def check_typical_result(wine, cd, folder=TYPICAL_FOLDER):
 # version, so row 1) and an entry of 6.39 for c:\usr\zeq, which is not listed.
 SEEDED_MF = [registry_record(r"c:\usr\zeq", "06.400", pos=True)]
 SEEDED_RM = [registry_record(r"c:\zeq\loja", "06.402", pos=False), registry_record(r"c:\usr\zeq", "06.390", pos=True)]
-SEEDED_ROWS = [
-    list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),  # row 1: the highest version
-    list_row(r"c:\usr\zeq", "mf", "06.400", pos=True),
-    list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),
-]
+
+
+def seeded_rows():
+    """The rows the main window lists for them."""
+    return [
+        list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),  # row 1: the highest version
+        list_row(r"c:\usr\zeq", "mf", "06.400", pos=True),
+        list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),
+    ]
 
 
 def seed_earlier_installations(wine):
@@ -702,7 +709,8 @@ def start_with_earlier_installations(wine):
     road.start_from_cd(cd)
     window = road.wait_panel("PSETUP")
     rows, selected = list_rows(wine, window)
-    check(rows == [row.rstrip() for row in SEEDED_ROWS], f"the list shows {rows}, expected {SEEDED_ROWS}")
+    expected = [row.rstrip() for row in seeded_rows()]
+    check(rows == expected, f"the list shows {rows}, expected {expected}")
     return cd, road, window, selected
 
 

@@ -118,14 +118,17 @@ def watch_user_run(road, timeout):
     installer's windows (the rest of the user's screen is theirs)."""
     seen = set()
     deadline = time.monotonic() + timeout
+    # Known from its first panel on: the closing message comes once every panel is closed.
+    installer = None
     while road.process.poll() is None:
         if time.monotonic() > deadline:
             log(f"setup.exe still running after {timeout} s: ending it")
             return
         windows, _ = road.setup_windows()
+        installer = windows_pid(windows, road) or installer
         for w in windows:
             key = (w.handle, panel_of(w), w.title)
-            if key in seen or not w.title or w.pid != windows_pid(windows, road):
+            if key in seen or not w.title or w.pid != installer:
                 continue
             if w.title == MAIN_TITLE and panel_of(w) is None:
                 continue  # a panel window being made or closed

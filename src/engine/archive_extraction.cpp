@@ -48,9 +48,7 @@ void extract_runtime_archives(EngineContext& run) {
   run.unzip_request.set_target_folder("c:\\");
   const Piece cd_root = nul_terminated(run.startup.cd_root);
   const Piece runtime = literal(run.choices.runtime.view());
-  // A runtime other than "rm" is extracted as "mf" is.
-  const RuntimeRow* row = runtime_row(run.choices.runtime);
-  if ((row ? *row : row_of(Runtime::mf)).executables_archive) {
+  if (installed_runtime(run.choices.runtime).executables_archive) {
     extract(run, {cd_root, literal("runtimes\\zeqexe"), runtime, literal(".ex@")});
   }
   extract(run, {cd_root, literal("runtimes\\zeqexe"), runtime, literal(".co@")});

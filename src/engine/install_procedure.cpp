@@ -32,14 +32,8 @@ std::string program_file(const InstallChoices& choices) {
          std::string(runtime ? runtime->program_extension : ".EXE");
 }
 
-// A runtime other than "rm" is installed into the folder of "mf".
-std::string_view runtime_folder(const InstallChoices& choices) {
-  const RuntimeRow* runtime = runtime_row(choices.runtime);
-  return (runtime ? *runtime : row_of(Runtime::mf)).folder;
-}
-
 void create_runtime_folder(EngineContext& run) {
-  run.buffers.work_path.assign(runtime_folder(run.choices));
+  run.buffers.work_path.assign(installed_runtime(run.choices.runtime).folder);
   create_folder_kept(run);
 }
 
@@ -106,7 +100,7 @@ FolderAnswer choose_folder(EngineContext& run) {
 }  // namespace
 
 void run_install_procedure(EngineContext& run) {
-  if (!run.units.begin(runtime_folder(run.choices))) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  if (!run.units.begin(installed_runtime(run.choices.runtime).folder)) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
   create_runtime_folder(run);
   install_system_controls(run);
   install_zeqexe_controls(run);

@@ -152,6 +152,13 @@ constexpr bool holds(const FixedText<2>& runtime, Runtime member) {
   return runtime_row(runtime) == &row_of(member);
 }
 
+// The runtime whose folder and archives an installation takes: an item that holds no runtime's
+// code (a blank one) is taken for "mf".
+constexpr const RuntimeRow& installed_runtime(const FixedText<2>& runtime) {
+  const RuntimeRow* row = runtime_row(runtime);
+  return row ? *row : row_of(Runtime::mf);
+}
+
 // The component whose program, batch and closing message an installation with an edition takes:
 // any component other than point of sale is taken for the application.
 constexpr const ComponentRow& edition_component(const FixedText<3>& component) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Checks that the folders of src/ depend on each other as the drawing in docs/ORGANIZATION.md
-says. The drawing's arrows are written out below it, in the code block marked `layers`, one line
-a folder: `engine -> registry primitives`. A file may include its own folder and every folder its
-folder reaches along the arrows, nothing else; every arrow must stand for at least one #include;
-the arrows make no circle; and every folder of src/ has its line.
+"""Checks that the folders of src/, and the tools and benchmarks built on them, depend on each
+other as the drawing in docs/ORGANIZATION.md says. The drawing's arrows are written out below it,
+in the code block marked `layers`, one line a folder: `engine -> registry primitives`,
+`tools/tables -> ui`. A file may include its own folder and every folder its folder reaches along
+the arrows, nothing else; every arrow must stand for at least one #include; the arrows make no
+circle; and every folder of src/, every folder of tools/ and bench/ with C++ in it, has its line.
     tools/check_layers.py [repository]
 Prints what is wrong and exits 1, or exits 0.
 """
@@ -23,6 +24,14 @@ def folder_of(path):
     if parts[0] == "platform":
         return "/".join(parts[:2]) if len(parts) > 2 else None
     return parts[0]
+
+
+def tool_folder_of(path):
+    """The line a C++ file of tools/ or bench/ belongs to: tools/<name>, or bench."""
+    parts = pathlib.PurePosixPath(path).parts
+    if parts[0] == "bench":
+        return "bench"
+    return "/".join(parts[:2]) if parts[0] == "tools" and len(parts) > 2 else None
 
 
 def read_arrows(organization):
@@ -62,13 +71,16 @@ def problems(root):
             wrong.append(f"{folder} reaches itself along the arrows: the folders are not layers")
 
     used = set()
-    for path in sorted(src.rglob("*")):
-        if path.suffix not in SOURCES or not path.is_file():
+    files = [(path, "src/" + path.relative_to(src).as_posix(), folder_of(path.relative_to(src).as_posix()))
+             for path in sorted(src.rglob("*"))]
+    for top in ("tools", "bench"):
+        files += [(path, path.relative_to(root).as_posix(), tool_folder_of(path.relative_to(root).as_posix()))
+                  for path in sorted((root / top).rglob("*"))]
+    for path, relative, folder in files:
+        if path.suffix not in SOURCES or not path.is_file() or folder is None:
             continue
-        relative = path.relative_to(src).as_posix()
-        folder = folder_of(relative)
         if folder not in arrows:
-            wrong.append(f"src/{relative}: its folder {folder} has no line under the drawing")
+            wrong.append(f"{relative}: its folder {folder} has no line under the drawing")
             continue
         allowed = reach(arrows, folder)
         for included in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
@@ -76,7 +88,7 @@ def problems(root):
             if target is None or target == folder:
                 continue
             if target not in allowed:
-                wrong.append(f"src/{relative} includes {included}: "
+                wrong.append(f"{relative} includes {included}: "
                              f"{folder} does not reach {target}")
             elif target in arrows[folder]:
                 used.add((folder, target))

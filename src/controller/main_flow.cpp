@@ -5,6 +5,7 @@
 #include "engine/kept_steps.h"
 #include "registry/registry_file.h"
 #include "registry/versions_list.h"
+#include "ui/choice_tables.h"
 #include "ui/key_codes.h"
 #include "ui/setup_wizard.h"
 #include "ui/window_bookkeeping.h"
@@ -31,7 +32,9 @@ void install_or_choose(Run& run) {
   ConversationBlock& main_window = run.ui.conversation(Panel::installed_versions);
   std::int16_t key_code = main_window.key_code();
   if (key_code == key::f2 || key_code == key::ctrl_o) {
-    run.choices.component.assign(row_is_point_of_sale(main_window.field_data_text()) ? "pos" : "apl");
+    const Component component =
+        row_is_point_of_sale(main_window.field_data_text()) ? Component::point_of_sale : Component::application;
+    run.choices.component.assign(row_of(component).code);
     run_install_procedure(run);
   } else {
     run_setup_wizard(run, [&run] { run_install_procedure(run); });

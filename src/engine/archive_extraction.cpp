@@ -5,6 +5,7 @@
 
 #include "core/text_assembly.h"
 #include "items/module_codes.h"
+#include "ui/choice_tables.h"
 #include "ui/window_bookkeeping.h"
 
 namespace zeq {
@@ -47,7 +48,7 @@ void extract_runtime_archives(EngineContext& run) {
   run.unzip_request.set_target_folder("c:\\");
   const Piece cd_root = nul_terminated(run.startup.cd_root);
   const Piece runtime = literal(run.choices.runtime.view());
-  if (run.choices.runtime.view() != "rm") {
+  if (installed_runtime(run.choices.runtime).executables_archive) {
     extract(run, {cd_root, literal("runtimes\\zeqexe"), runtime, literal(".ex@")});
   }
   extract(run, {cd_root, literal("runtimes\\zeqexe"), runtime, literal(".co@")});
@@ -59,7 +60,7 @@ void extract_component_archives(EngineContext& run) {
   const Piece version = blank_padded(c.version);
   const Piece type = blank_padded(c.archive_type);
   const Piece digit = blank_padded(c.country_digit);
-  const bool point_of_sale = c.component.view() == "pos";
+  const bool point_of_sale = holds(c.component, Component::point_of_sale);
 
   extract(run, {folder, literal(point_of_sale ? "\\pos" : "\\zeq"), version, literal("_1."), type});
   extract(run, {folder, literal("\\zeq"), version, literal("_2."), type});

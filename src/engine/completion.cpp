@@ -9,6 +9,7 @@
 #include "core/windows1252.h"
 #include "engine/kept_steps.h"
 #include "items/startup_flags.h"
+#include "ui/choice_tables.h"
 #include "ui/message_boxes.h"
 #include "ui/window_bookkeeping.h"
 
@@ -18,14 +19,13 @@ using namespace literals;
 
 namespace {
 
-constexpr auto point_of_sale_lead_in = "Deve executar \"Rodez\" na Pasta \""_w;
-constexpr auto application_lead_in = "Deve executar \"Zeq\" na Pasta \""_w;
+// The closing message: Deve executar "Rodez" na Pasta "c:\usr\zeq" para configurar Instalação.
+constexpr std::string_view closing_lead_in = "Deve executar \"";
+constexpr std::string_view closing_folder = "\" na Pasta \"";
 constexpr auto closing_tail = "\" para configurar Instalação."_w;
-static_assert(point_of_sale_lead_in.view().size() == 32 && application_lead_in.view().size() == 30 &&
-              closing_tail.view().size() == 29);
+static_assert(closing_tail.view().size() == 29);
 
-constexpr std::string_view point_of_sale_batch = "set cobdir=zeqxxx & %comspec% /C call rodez.bat";
-constexpr std::string_view application_batch = "set cobdir=zeqxxx & %comspec% /C call zeq.bat";
+constexpr std::string_view batch_command = "set cobdir=zeqxxx & %comspec% /C call ";
 
 // A path is a folder followed by a name, each of one or more pieces, assembled as one.
 void assemble_path(FixedText<80>& buffer, std::initializer_list<Piece> folder,
@@ -78,7 +78,7 @@ void copy_documents(EngineContext& run) {
   const Piece version = blank_padded(c.version);
   const Piece digit = blank_padded(c.country_digit);  // a blank digit adds nothing
   copy_document(run, {literal("\\ZEQROT.TXT")});
-  if (c.component.view() == "pos") {
+  if (holds(c.component, Component::point_of_sale)) {
     copy_document(run, {literal("\\pos0"), version, digit, literal(".doc")});
   } else {
     copy_document(run, {literal("\\zeq"), version, literal(".doc")});
@@ -86,24 +86,26 @@ void copy_documents(EngineContext& run) {
   copy_document(run, {literal("\\emp0"), version, digit, literal(".doc")});
 }
 
-[[noreturn]] void show_what_to_run(EngineContext& run, bool point_of_sale) {
+[[noreturn]] void show_what_to_run(EngineContext& run, const ComponentRow& component) {
   std::array<char, MessageBlock::text_width> text{};
   std::size_t used = 0;
-  used = append_piece(text, used, literal(point_of_sale ? point_of_sale_lead_in.view() : application_lead_in.view()));
+  used = append_piece(text, used, literal(closing_lead_in));
+  used = append_piece(text, used, literal(component.batch_name));
+  used = append_piece(text, used, literal(closing_folder));
   used = append_piece(text, used, nul_terminated(run.install_folder));
   used = append_piece(text, used, literal(closing_tail));
   show_closing_message(run, std::string_view(text.data(), used));
   run.end_run();
 }
 
-[[noreturn]] void run_configuration_batch(EngineContext& run, bool point_of_sale) {
+[[noreturn]] void run_configuration_batch(EngineContext& run, const ComponentRow& component) {
   PrimitiveBuffers& b = run.buffers;
   run.primitives.set_drive();
   // All 80 characters of the folder, its NUL bytes included: the name ends at the first of them.
   b.work_path.clear();
   std::copy_n(run.install_folder.bytes().begin(), run.install_folder.width, b.work_path.bytes().begin());
   run.primitives.change_folder();
-  b.work_path.assign(point_of_sale ? point_of_sale_batch : application_batch);
+  assemble(b.work_path, {literal(batch_command), literal(component.batch)});
   run.primitives.run_command_line(CommandWindow::visible);
   run.end_run();
 }
@@ -112,7 +114,7 @@ void copy_documents(EngineContext& run) {
 
 void complete_installation(EngineContext& run) {
   put_support_files(run);
-  if (run.choices.component.view() == "run") {
+  if (holds(run.choices.component, Component::runtime_only)) {
     complete_kept(run);
     return;
   }
@@ -126,11 +128,11 @@ void complete_installation(EngineContext& run) {
   char& drive = run.buffers.drive_letter;
   drive = run.install_folder[0] == ':' ? ' ' : run.install_folder[0];
 
-  const bool point_of_sale = run.choices.component.view() == "pos";
+  const ComponentRow& component = edition_component(run.choices.component);
   // The batch is run here only for a folder with an upper-case drive letter; otherwise the user
   // is told what to run.
-  if (drive < 'A' || drive > 'Z') show_what_to_run(run, point_of_sale);
-  run_configuration_batch(run, point_of_sale);
+  if (drive < 'A' || drive > 'Z') show_what_to_run(run, component);
+  run_configuration_batch(run, component);
 }
 
 }  // namespace zeq

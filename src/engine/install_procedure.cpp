@@ -12,6 +12,7 @@
 #include "engine/shared_controls.h"
 #include "items/module_codes.h"
 #include "registry/registry_file.h"
+#include "ui/choice_tables.h"
 #include "ui/message_boxes.h"
 #include "ui/message_codes.h"
 
@@ -24,16 +25,15 @@ namespace {
 constexpr auto folder_dialog_title = "Indique Directório Instalação"_w;
 constexpr auto cannot_keep_journal = "Não foi possível escrever o registo da instalação "_w;
 
-std::string_view program_file(const InstallChoices& choices) {
-  const bool point_of_sale = choices.component.view() == "pos";
-  const std::string_view runtime = choices.runtime.view();
-  if (runtime == "rm") return point_of_sale ? "ZEQPOS.COB" : "ZEQ.COB";
-  if (runtime == "mf") return point_of_sale ? "ZEQPOS.INT" : "ZEQ.INT";
-  return point_of_sale ? "ZEQPOS.EXE" : "ZEQ.EXE";
+// The component's program with its runtime's extension; a blank runtime gives ".EXE".
+std::string program_file(const InstallChoices& choices) {
+  const RuntimeRow* runtime = runtime_row(choices.runtime);
+  return std::string(edition_component(choices.component).program) +
+         std::string(runtime ? runtime->program_extension : ".EXE");
 }
 
 void create_runtime_folder(EngineContext& run) {
-  run.buffers.work_path.assign(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf");
+  run.buffers.work_path.assign(installed_runtime(run.choices.runtime).folder);
   create_folder_kept(run);
 }
 
@@ -100,12 +100,12 @@ FolderAnswer choose_folder(EngineContext& run) {
 }  // namespace
 
 void run_install_procedure(EngineContext& run) {
-  if (!run.units.begin(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf")) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  if (!run.units.begin(installed_runtime(run.choices.runtime).folder)) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
   create_runtime_folder(run);
   install_system_controls(run);
   install_zeqexe_controls(run);
   extract_runtime_archives(run);
-  if (run.choices.component.view() == "run") {
+  if (holds(run.choices.component, Component::runtime_only)) {
     complete_installation(run);
     return;
   }

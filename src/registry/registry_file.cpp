@@ -1,6 +1,7 @@
 #include "registry/registry_file.h"
 
 #include "registry/pos_mark.h"
+#include "ui/choice_tables.h"
 
 namespace zeq {
 
@@ -87,7 +88,7 @@ void find_previous_installation(RegistryContext& run) {
 void register_installation(RegistryContext& run) {
   set_registry_suffix(run.registry, run.choices.runtime.view());
   std::string_view pos_mark =
-      mark_of(run.choices.component.view() == "pos" ? PosMark::point_of_sale : PosMark::none);
+      mark_of(holds(run.choices.component, Component::point_of_sale) ? PosMark::point_of_sale : PosMark::none);
 
   RegistryRecord entry;
   entry.set_entry_version(run.choices.version, run.choices.country_digit);

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "items/country_edition.h"
 #include "registry/pos_mark.h"
 #include "registry/registry_file.h"
+#include "ui/choice_tables.h"
 #include "ui/field_state.h"
 #include "ui/key_codes.h"
 #include "ui/window_bookkeeping.h"
@@ -60,8 +60,9 @@ FixedText<row_width> row_of(const RegistryRecord& entry, std::string_view suffix
   std::string_view folder = entry.entry_folder();
   std::copy_n(folder.begin(), row_folder_width, row.bytes().begin());
   row[row_pos_mark] = flag_of(pos_mark_of(entry.pos_mark()));
-  write_padded(row.bytes().subspan(row_language, row_language_width),
-               suffix == "mf" ? "MfCobol" : "RmCobol");
+  // The runtime of the file the entry was read from.
+  const RuntimeRow* runtime = runtime_row(FixedText<2>(suffix));
+  write_padded(row.bytes().subspan(row_language, row_language_width), (runtime ? *runtime : row_of(Runtime::rm)).name);
   // 06.400 shows as 6.400 behind a blank.
   std::string_view version = entry.entry_version();
   row[row_version + version_tens] = version[version_tens] == '0' ? ' ' : version[version_tens];
@@ -176,40 +177,32 @@ void show_picture(RegistryContext& run, std::size_t place, const FixedText<12>& 
   set_field(run);
 }
 
-// The country's picture as the list names it.
-std::string_view list_country_bitmap(Country country) {
-  switch (country) {
-    case Country::portugal: return "cd_por.bmp";
-    case Country::angola: return "cd_ang.bmp";
-    case Country::mocambique: return "cd_moc.bmp";
-    case Country::guine: break;
+// The runtime whose name the row shows, by its first two characters; any other row is of "mf".
+const RuntimeRow& row_runtime(const FixedText<row_width>& row) {
+  for (const RuntimeRow& runtime : runtimes) {
+    if (row.view().substr(row_language, 2) == runtime.name.substr(0, 2)) return runtime;
   }
-  return "cd_gui.bmp";
+  return row_of(Runtime::mf);
 }
 
 // An update installs the runtime, country and version of the row again.
 void apply_row_in_hand(RegistryContext& run) {
   const FixedText<row_width>& row = run.versions.current_row;
   InstallChoices& choices = run.choices;
-  if (row.view().substr(row_language, 2) == "Rm") {
-    choices.runtime.assign("rm");
-    choices.runtime_bitmap.assign("cd_rm.bmp");
-    choices.archive_type.assign("co@");
-  } else {
-    choices.runtime.assign("mf");
-    choices.runtime_bitmap.assign("cd_mf.bmp");
-    choices.archive_type.assign("in@");
-  }
-  const Country country = country_of_digit(row[row_country_digit]);
-  choices.country_folder.assign(folder_of(country));
-  choices.country_bitmap.assign(list_country_bitmap(country));
-  choices.country_digit.assign(digit_of(country));
+  const RuntimeRow& runtime = row_runtime(row);
+  choices.runtime.assign(runtime.code);
+  choices.runtime_bitmap.assign(runtime.list_bitmap);
+  choices.archive_type.assign(runtime.archive_type);
+  const CountryRow& country = row_of(country_of_digit(row[row_country_digit]));
+  choices.country_folder.assign(country.folder);
+  choices.country_bitmap.assign(country.list_bitmap);
+  choices.country_digit.assign(country.digit);
   const char version[] = {row[row_version + version_units], row[row_version + version_tenths],
                           row[row_version + version_hundredths]};
   choices.version.assign(std::string_view(version, 3));
 
-  show_picture(run, icon_ling_place, choices.runtime_bitmap, "1/214");
-  show_picture(run, icon_pais_place, choices.country_bitmap, "1/124");
+  show_picture(run, icon_ling_place, choices.runtime_bitmap, runtime_size_tag);
+  show_picture(run, icon_pais_place, choices.country_bitmap, country_size_tag);
 }
 
 bool leaves_list(std::int16_t key_code) {

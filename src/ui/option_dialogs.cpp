@@ -1,12 +1,12 @@
 #include "ui/option_dialogs.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "core/fixed_text.h"
-#include "items/country_edition.h"
+#include "ui/choice_tables.h"
 #include "ui/field_state.h"
 #include "ui/key_codes.h"
 
@@ -14,64 +14,41 @@ namespace zeq {
 
 namespace {
 
-// One test of a dialog: the icon's field name, its key (none for ICON-SAI, which only a click
-// chooses) and what choosing it assigns.
-struct IconTest {
-  std::string_view icon;
-  std::optional<std::int16_t> key;
-  void (*assign)(UiContext& run, ConversationBlock& block);
-};
+// ICON-SAI: only a click chooses it, and it counts as F3 whatever key the toolkit reported with it.
+constexpr std::string_view leave_icon = "ICON-SAI";
 
-// ICON-SAI counts as F3, whatever key the toolkit reported with it.
-void leave_by_f3(UiContext& run, ConversationBlock& block) {
+// Runs the conversation of the window; last_key takes its key code.
+ConversationBlock& converse(UiContext& run, Panel panel) {
+  ConversationBlock& block = run.ui.conversation(panel);
+  run.toolkit.converse(block);
+  run.ui.last_key = block.key_code();
+  return block;
+}
+
+// An icon is chosen when the field name reported is its name (all 30 characters) or the key code
+// is its key.
+bool chose(const ConversationBlock& block, std::string_view icon, std::optional<std::int16_t> key) {
+  return block.field_name() == FixedText<30>(icon).view() || (key && block.key_code() == *key);
+}
+
+void take_leave_icon(UiContext& run, ConversationBlock& block) {
+  if (!chose(block, leave_icon, std::nullopt)) return;
   block.set_key_code(key::f3);
   run.ui.last_key = key::f3;
 }
 
-constexpr IconTest leave_icon = {"ICON-SAI", std::nullopt, leave_by_f3};
-
-constexpr IconTest component_tests[] = {
-    {"ICON-POS", key::alt_p, [](UiContext& run, ConversationBlock&) { run.choices.component.assign("pos"); }},
-    {"ICON-APL", key::alt_a, [](UiContext& run, ConversationBlock&) { run.choices.component.assign("apl"); }},
-    {"ICON-RUN", key::alt_r, [](UiContext& run, ConversationBlock&) { run.choices.component.assign("run"); }},
-    leave_icon,
-};
-
-constexpr IconTest runtime_tests[] = {
-    leave_icon,
-    {"ICON-MF", key::alt_m, [](UiContext& run, ConversationBlock&) { run.choices.runtime.assign("mf"); }},
-    {"ICON-RM", key::alt_r, [](UiContext& run, ConversationBlock&) { run.choices.runtime.assign("rm"); }},
-};
-
-void choose_country(UiContext& run, Country country) {
-  run.choices.country_folder.assign(folder_of(country));
-  run.choices.country_digit.assign(digit_of(country));
+// The tests are made in table order and every one that holds assigns, so a later icon overrides
+// an earlier one.
+template <class Row, std::size_t N, class Assign>
+void take_members(const ConversationBlock& block, const std::array<Row, N>& rows, Assign assign) {
+  for (const Row& row : rows) {
+    if (chose(block, row.icon, row.key)) assign(row);
+  }
 }
 
-constexpr IconTest country_tests[] = {
-    {"ICON-POR", key::alt_p, [](UiContext& run, ConversationBlock&) { choose_country(run, Country::portugal); }},
-    {"ICON-ANG", key::alt_a, [](UiContext& run, ConversationBlock&) { choose_country(run, Country::angola); }},
-    {"ICON-MOC", key::alt_m, [](UiContext& run, ConversationBlock&) { choose_country(run, Country::mocambique); }},
-    {"ICON-GUI", key::alt_g, [](UiContext& run, ConversationBlock&) { choose_country(run, Country::guine); }},
-    leave_icon,
-};
-
-void choose_language(UiContext& run, std::string_view runtime, std::string_view archive_type) {
-  run.choices.runtime.assign(runtime);
-  run.choices.archive_type.assign(archive_type);
-}
-
-constexpr IconTest language_tests[] = {
-    {"ICON-MF", key::alt_m, [](UiContext& run, ConversationBlock&) { choose_language(run, "mf", "in@"); }},
-    {"ICON-RM", key::alt_r, [](UiContext& run, ConversationBlock&) { choose_language(run, "rm", "co@"); }},
-    leave_icon,
-};
-
-// Places of the fields in their windows, as the field-id list behind the conversation block
+// Places of the pictures in their windows, as the field-id list behind the conversation block
 // orders them.
 constexpr std::size_t country_component_place = 2;  // ICON-B
-constexpr std::size_t mocambique_place = 6;         // ICON-MOC
-constexpr std::size_t guine_place = 7;              // ICON-GUI
 constexpr std::size_t language_component_place = 2;  // ICON-B
 constexpr std::size_t language_version_place = 3;    // ICON-VER
 constexpr std::size_t language_country_place = 4;    // ICON-PAIS
@@ -84,23 +61,17 @@ struct Picture {
 // No bitmap name and no size tag: the value item stays all spaces and the field shows nothing.
 constexpr Picture no_picture = {};
 
+// The wizard opens these windows for the two components with an edition only.
 Picture component_picture(const InstallChoices& choices) {
-  if (choices.component == FixedText<3>("pos")) return {"CDOPC_PO.bmp", "1/160"};
-  if (choices.component == FixedText<3>("apl")) return {"CDOPC_AP.bmp", "1/160"};
-  return no_picture;  // the wizard opens these windows for the two components only
+  const ComponentRow* row = component_row(choices.component);
+  if (!row || !row->has_edition) return no_picture;
+  return {row->bitmap, component_size_tag};
 }
 
 Picture country_picture(const InstallChoices& choices) {
-  constexpr std::pair<Country, std::string_view> pictures[] = {
-      {Country::portugal, "CD_POR.bmp"},
-      {Country::angola, "CD_ANG.bmp"},
-      {Country::mocambique, "CD_MOC.bmp"},
-      {Country::guine, "CD_GUI.bmp"},
-  };
-  for (const auto& [country, bitmap] : pictures) {
-    if (choices.country_folder == FixedText<8>(folder_of(country))) return {bitmap, "1/124"};
-  }
-  return no_picture;
+  const CountryRow* row = country_row(choices.country_folder);
+  if (!row) return no_picture;
+  return {row->bitmap, country_size_tag};
 }
 
 constexpr Picture version_picture = {"CD_VR64X.bmp", "1/130"};
@@ -115,31 +86,27 @@ void change_picture(UiContext& run, Panel panel, std::size_t place, Picture pict
   run.toolkit.set_field(field);
 }
 
-// Runs the conversation, then makes the tests in table order; every test that holds assigns, so a
-// later icon overrides an earlier one, and ICON-SAI at the head of a table turns the key into F3
-// before the keys behind it are compared.
-void converse(UiContext& run, Panel panel, std::span<const IconTest> tests) {
-  ConversationBlock& block = run.ui.conversation(panel);
-  run.toolkit.converse(block);
-  run.ui.last_key = block.key_code();
-  for (const IconTest& test : tests) {
-    const bool named = block.field_name() == FixedText<30>(test.icon).view();
-    const bool keyed = test.key.has_value() && block.key_code() == *test.key;
-    if (named || keyed) test.assign(run, block);
-  }
-}
-
 }  // namespace
 
-void run_component_dialog(UiContext& run) { converse(run, Panel::component, component_tests); }
+void run_component_dialog(UiContext& run) {
+  ConversationBlock& block = converse(run, Panel::component);
+  take_members(block, components, [&](const ComponentRow& row) { run.choices.component.assign(row.code); });
+  take_leave_icon(run, block);
+}
 
-void run_runtime_dialog(UiContext& run) { converse(run, Panel::runtime_only, runtime_tests); }
+void run_runtime_dialog(UiContext& run) {
+  // ICON-SAI first: its F3 stands in for the key before the runtimes' keys are compared.
+  ConversationBlock& block = converse(run, Panel::runtime_only);
+  take_leave_icon(run, block);
+  take_members(block, runtimes, [&](const RuntimeRow& row) { run.choices.runtime.assign(row.code); });
+}
 
 void run_country_dialog(UiContext& run) {
-  // Moçambique and Guiné are shown but cannot be clicked; Alt+M and Alt+G still choose them.
+  // The display-only countries are shown but cannot be clicked; their keys still choose them.
   ConversationBlock& block = run.ui.conversation(Panel::country);
-  block.set_state(mocambique_place, flag_of(FieldState::display_only));
-  block.set_state(guine_place, flag_of(FieldState::display_only));
+  for (const CountryRow& row : countries) {
+    if (row.state == FieldState::display_only) block.set_state(row.place, flag_of(FieldState::display_only));
+  }
 
   InstallChoices& choices = run.choices;
   choices.country_folder.clear();
@@ -149,14 +116,24 @@ void run_country_dialog(UiContext& run) {
   choices.runtime_bitmap.clear();
 
   change_picture(run, Panel::country, country_component_place, component_picture(choices));
-  converse(run, Panel::country, country_tests);
+  converse(run, Panel::country);
+  take_members(block, countries, [&](const CountryRow& row) {
+    choices.country_folder.assign(row.folder);
+    choices.country_digit.assign(row.digit);
+  });
+  take_leave_icon(run, block);
 }
 
 void run_language_dialog(UiContext& run) {
   change_picture(run, Panel::language_runtime, language_component_place, component_picture(run.choices));
   change_picture(run, Panel::language_runtime, language_country_place, country_picture(run.choices));
   change_picture(run, Panel::language_runtime, language_version_place, version_picture);
-  converse(run, Panel::language_runtime, language_tests);
+  ConversationBlock& block = converse(run, Panel::language_runtime);
+  take_members(block, runtimes, [&](const RuntimeRow& row) {
+    run.choices.runtime.assign(row.code);
+    run.choices.archive_type.assign(row.archive_type);
+  });
+  take_leave_icon(run, block);
 }
 
 }  // namespace zeq

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/windows1252.h"
+#include "ui/choice_tables.h"
 #include "ui/field_state.h"
 #include "ui/key_codes.h"
 #include "ui/panel_tables.h"
@@ -23,6 +24,64 @@ constexpr auto versao = "Versão"_w;
 constexpr auto outras_versoes = "Outras Versões [F2]"_w;
 constexpr auto azul_selecao = "Azul Seleção"_w;
 
+// The icon of a member of a choice: its place, name, key, picture and state are the member's row;
+// its id, place on the screen and the toolkit's numbers are the window's.
+struct IconLayout {
+  std::int16_t id;
+  std::int16_t row, column;
+  double width, height;
+  std::int16_t first_number, second_number;
+};
+
+constexpr FieldRow member_icon(std::size_t place, std::string_view icon, std::int16_t key, FieldState state,
+                               std::string_view bitmap, std::string_view size_tag, IconLayout at) {
+  return {static_cast<int>(place), icon, at.id, at.row, at.column, at.width, at.height, picture(bitmap, size_tag),
+          "", key, state, at.first_number, at.second_number};
+}
+constexpr FieldRow icon_of(const ComponentRow& member, IconLayout at) {
+  return member_icon(member.place, member.icon, member.key, choosable, member.bitmap, component_size_tag, at);
+}
+constexpr FieldRow icon_of(const CountryRow& member, IconLayout at) {
+  return member_icon(member.place, member.icon, member.key, member.state, member.bitmap, country_size_tag, at);
+}
+constexpr FieldRow language_icon_of(const RuntimeRow& member, IconLayout at) {
+  return member_icon(member.language_place, member.icon, member.key, choosable, member.bitmap, runtime_size_tag, at);
+}
+constexpr FieldRow runtime_only_icon_of(const RuntimeRow& member, IconLayout at) {
+  return member_icon(member.runtime_only_place, member.icon, member.key, choosable, member.bitmap,
+                     runtime_size_tag, at);
+}
+
+// Every member of the choice has its icon at the place its row holds, under its name and key.
+template <class Row, std::size_t N, std::size_t F>
+constexpr bool icons_at_their_places(const std::array<Row, N>& members, std::size_t Row::*place,
+                                     const FieldRow (&fields)[F]) {
+  for (const Row& member : members) {
+    const std::size_t at = member.*place;
+    if (at < 1 || at > F) return false;
+    const FieldRow& field = fields[at - 1];
+    if (field.name != member.icon || field.key != member.key || field.appearance.bitmap_or_format != member.bitmap) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A window's exit keys: the keys every wizard window ends on, then its members' keys in table
+// order, then any of its own.
+inline constexpr std::array<std::int16_t, 6> wizard_exit_keys = {key::enter,  key::esc,    key::f1,
+                                                                 key::ctrl_o, key::ctrl_c, key::f3};
+
+template <std::size_t E = 0, class Row, std::size_t N>
+constexpr auto exit_keys_with(const std::array<Row, N>& members, const std::array<std::int16_t, E>& extra = {}) {
+  std::array<std::int16_t, wizard_exit_keys.size() + N + E> keys{};
+  std::size_t at = 0;
+  for (std::int16_t each : wizard_exit_keys) keys[at++] = each;
+  for (const Row& member : members) keys[at++] = member.key;
+  for (std::int16_t each : extra) keys[at++] = each;
+  return keys;
+}
+
 // PSETUP: the main window with the list of installed versions.
 
 constexpr std::int16_t psetup_exit_keys[] = {key::enter, key::esc, key::f3, key::ctrl_o, key::ctrl_c, key::f2};
@@ -39,8 +98,8 @@ constexpr StaticTextRow psetup_texts[] = {
 constexpr FieldRow psetup_fields[] = {
     // place  field  id  row  column  width  height  bitmap, tag  caption  key  state  toolkit numbers
     {1, "ICON-A",    8,  15,  25,  160, 40,  picture("CD_ACTU.bmp", "1/160"), "", 0, display_only, 974, 84},
-    {2, "ICON-LING", 2,  70,  190, 214, 25,  picture("CD_RM.bmp", "1/214"), "", 0, display_only, 1520, 40},
-    {3, "ICON-PAIS", 3,  70,  440, 124, 25,  picture("CD_POR.bmp", "1/124"), "", 0, display_only, 1696, 35},
+    {2, "ICON-LING", 2,  70,  190, 214, 25,  picture(row_of(Runtime::rm).bitmap, runtime_size_tag), "", 0, display_only, 1520, 40},
+    {3, "ICON-PAIS", 3,  70,  440, 124, 25,  picture(row_of(Country::portugal).bitmap, country_size_tag), "", 0, display_only, 1696, 35},
     {4, "DIR",       1,  194, 72,  490, 80,  list("X(57)"), "", 0, list_field, 810, 67},
     {5, "ICON-F2",   4,  244, 372, 34,  34,  picture("PEQVER2.bmp", "1/60"), outras_versoes.view(), key::f2, choosable, 1386, 106},
     {6, "ICON-F3",   6,  244, 422, 34,  34,  picture("PEQSAI3.bmp", "1/60"), "Sair [F3]", key::f3, choosable, 1914, 10},
@@ -54,63 +113,64 @@ constexpr ExtraRecordRow psetup_extra = {{1, 127, 52, 5350, 1050, 0, 0}, {30, 33
 
 // PSETACT: the component.
 
-constexpr std::int16_t psetact_exit_keys[] = {key::enter, key::esc, key::f1,    key::ctrl_o, key::ctrl_c,
-                                              key::f3,    key::alt_p, key::alt_a, key::alt_r};
+constexpr auto psetact_exit_keys = exit_keys_with(components);
 
 constexpr FieldRow psetact_fields[] = {
     {1, "ICON-A",   5, 10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, display_only, 974, 86},
-    {2, "ICON-POS", 7, 90,  210, 160, 40,  picture("CDOPC_PO.bmp", "1/160"), "", key::alt_p, choosable, 1520, 42},
-    {3, "ICON-APL", 3, 140, 210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", key::alt_a, choosable, 1696, 37},
-    {4, "ICON-RUN", 1, 190, 210, 160, 40,  picture("CDOPC_RU.bmp", "1/160"), "", key::alt_r, choosable, 1970, 30},
+    // member                                  id  row  column  width  height  toolkit numbers
+    icon_of(row_of(Component::point_of_sale), {7,  90,  210,    160,   40,     1520, 42}),
+    icon_of(row_of(Component::application),   {3,  140, 210,    160,   40,     1696, 37}),
+    icon_of(row_of(Component::runtime_only),  {1,  190, 210,    160,   40,     1970, 30}),
     {5, "ICON-SAI", 4, 240, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, choosable, 1412, 198},
     {6, "",         2, 364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, display_only, 0, 0},
 };
 
 // PSETPAI: the country edition.
 
-constexpr std::int16_t psetpai_exit_keys[] = {key::enter, key::esc,   key::f1,    key::ctrl_o, key::ctrl_c,
-                                              key::f3,    key::alt_p, key::alt_a, key::alt_m,  key::alt_g};
+constexpr auto psetpai_exit_keys = exit_keys_with(countries);
 
 constexpr FieldRow psetpai_fields[] = {
     {1, "ICON-A",   2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, display_only, 1562, 24},
-    {2, "ICON-B",   7,  60,  210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", 0, display_only, 1476, 69},
+    {2, "ICON-B",   7,  60,  210, 160, 40,  picture(row_of(Component::application).bitmap, component_size_tag), "", 0, display_only, 1476, 69},
     {3, "ICON-C",   10, 105, 210, 245, 25,  picture("CD_LOCA.bmp", "1/240"), "", 0, display_only, 1912, 15},
-    {4, "ICON-POR", 3,  140, 210, 124, 25,  picture("CD_POR.bmp", "1/124"), "", key::alt_p, choosable, 1470, 108},
-    {5, "ICON-ANG", 1,  175, 210, 124, 25,  picture("CD_ANG.bmp", "1/124"), "", key::alt_a, choosable, 974, 88},
-    {6, "ICON-MOC", 4,  210, 210, 124, 25,  picture("CD_MOC.bmp", "1/124"), "", key::alt_m, display_only, 1520, 44},
-    {7, "ICON-GUI", 5,  245, 210, 124, 25,  picture("CD_GUI.bmp", "1/124"), "", key::alt_g, display_only, 1696, 39},
+    // member                          id  row  column  width  height  toolkit numbers
+    icon_of(row_of(Country::portugal),   {3, 140, 210,    124,   25,     1470, 108}),
+    icon_of(row_of(Country::angola),     {1, 175, 210,    124,   25,     974, 88}),
+    icon_of(row_of(Country::mocambique), {4, 210, 210,    124,   25,     1520, 44}),
+    icon_of(row_of(Country::guine),      {5, 245, 210,    124,   25,     1696, 39}),
     {8, "ICON-SAI", 6,  290, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, choosable, 1970, 32},
     {9, "",         9,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, display_only, 0, 0},
 };
 
 // PSETLNG: the runtime of a point-of-sale or application installation.
 
-constexpr std::int16_t psetlng_exit_keys[] = {key::enter, key::esc,   key::f1,    key::ctrl_o, key::ctrl_c,
-                                              key::f3,    key::alt_m, key::alt_r, key::alt_a};
+// Alt+A ends the window although none of its icons carries it.
+constexpr auto psetlng_exit_keys = exit_keys_with(runtimes, std::array<std::int16_t, 1>{key::alt_a});
 
 constexpr FieldRow psetlng_fields[] = {
     {1, "ICON-A",    2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, display_only, 1412, 199},
-    {2, "ICON-B",    7,  60,  210, 160, 40,  picture("CDOPC_AP.bmp", "1/160"), "", 0, display_only, 1970, 31},
+    {2, "ICON-B",    7,  60,  210, 160, 40,  picture(row_of(Component::application).bitmap, component_size_tag), "", 0, display_only, 1970, 31},
     {3, "ICON-VER",  10, 60,  400, 130, 30,  picture("CD_VR64X.bmp", "1/130"), "", 0, display_only, 1696, 38},
-    {4, "ICON-PAIS", 5,  98,  409, 124, 25,  picture("CD_POR.bmp", "1/124"), "", 0, display_only, 1520, 43},
+    {4, "ICON-PAIS", 5,  98,  409, 124, 25,  picture(row_of(Country::portugal).bitmap, country_size_tag), "", 0, display_only, 1520, 43},
     {5, "ICON-C",    9,  142, 210, 245, 25,  picture("CD_LING.bmp", "1/245"), "", 0, display_only, 974, 87},
-    {6, "ICON-MF",   3,  180, 210, 214, 25,  picture("CD_MF.bmp", "1/214"), "", key::alt_m, choosable, 1470, 107},
-    {7, "ICON-RM",   1,  220, 210, 214, 25,  picture("CD_RM.bmp", "1/214"), "", key::alt_r, choosable, 1912, 14},
+    // member                                id  row  column  width  height  toolkit numbers
+    language_icon_of(row_of(Runtime::mf), {3,  180, 210,    214,   25,     1470, 107}),
+    language_icon_of(row_of(Runtime::rm), {1,  220, 210,    214,   25,     1912, 14}),
     {8, "ICON-SAI",  6,  270, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, choosable, 1476, 68},
     {9, "",          8,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, display_only, 0, 0},
 };
 
 // PSETRUN: the runtime of a runtime-only installation.
 
-constexpr std::int16_t psetrun_exit_keys[] = {key::enter, key::esc, key::f1,    key::ctrl_o,
-                                              key::ctrl_c, key::f3, key::alt_m, key::alt_r};
+constexpr auto psetrun_exit_keys = exit_keys_with(runtimes);
 
 constexpr FieldRow psetrun_fields[] = {
     {1, "ICON-A",   2,  10,  210, 160, 40,  picture("CD_INST.bmp", "1/160"), "", 0, display_only, 1970, 33},
-    {2, "ICON-B",   7,  60,  210, 160, 40,  picture("CDOPC_RU.bmp", "1/160"), "", 0, display_only, 1696, 40},
+    {2, "ICON-B",   7,  60,  210, 160, 40,  picture(row_of(Component::runtime_only).bitmap, component_size_tag), "", 0, display_only, 1696, 40},
     {3, "ICON-C",   10, 120, 210, 245, 25,  picture("CD_LING.bmp", "1/245"), "", 0, display_only, 1520, 45},
-    {4, "ICON-MF",  3,  160, 210, 214, 25,  picture("CD_MF.bmp", "1/214"), "", key::alt_m, choosable, 974, 89},
-    {5, "ICON-RM",  1,  200, 210, 214, 25,  picture("CD_RM.bmp", "1/214"), "", key::alt_r, choosable, 1470, 109},
+    // member                                    id  row  column  width  height  toolkit numbers
+    runtime_only_icon_of(row_of(Runtime::mf), {3,  160, 210,    214,   25,     974, 89}),
+    runtime_only_icon_of(row_of(Runtime::rm), {1,  200, 210,    214,   25,     1470, 109}),
     {6, "ICON-SAI", 6,  250, 210, 76,  45,  picture("CD_SAIR.bmp", "1/160"), "", key::f3, choosable, 1912, 16},
     {7, "",         9,  364, 2,   680, 134, picture("CD_LOGO.bmp", "1/680"), "", 0, display_only, 0, 0},
 };
@@ -137,6 +197,10 @@ constexpr bool tables_in_panel_order() {
   return true;
 }
 static_assert(tables_in_panel_order());
+static_assert(icons_at_their_places(components, &ComponentRow::place, psetact_fields));
+static_assert(icons_at_their_places(countries, &CountryRow::place, psetpai_fields));
+static_assert(icons_at_their_places(runtimes, &RuntimeRow::language_place, psetlng_fields));
+static_assert(icons_at_their_places(runtimes, &RuntimeRow::runtime_only_place, psetrun_fields));
 
 constexpr auto psetup_ids = field_ids_of(psetup_fields);
 constexpr auto psetact_ids = field_ids_of(psetact_fields);

@@ -1,5 +1,6 @@
 #include "ui/setup_wizard.h"
 
+#include "ui/choice_tables.h"
 #include "ui/key_codes.h"
 #include "ui/option_dialogs.h"
 #include "ui/window_bookkeeping.h"
@@ -66,15 +67,9 @@ bool choose_country_and_language(UiContext& run) {
 void run_setup_wizard(UiContext& run, const std::function<void()>& install) {
   for (;;) {
     if (!choose_component(run)) return;
-    const FixedText<3>& component = run.choices.component;
-    bool confirmed = false;
-    if (component == FixedText<3>("run")) {
-      confirmed = choose_runtime(run);
-    } else if (component == FixedText<3>("pos") || component == FixedText<3>("apl")) {
-      confirmed = choose_country_and_language(run);
-    } else {
-      return;  // no component chosen
-    }
+    const ComponentRow* component = component_row(run.choices.component);
+    if (!component) return;  // no component chosen
+    const bool confirmed = component->has_edition ? choose_country_and_language(run) : choose_runtime(run);
     if (!confirmed) continue;
 
     // A point-of-sale or application installation that completes ends the run inside; otherwise

@@ -16,14 +16,24 @@ maker who is not root."""
 from zeq_release import SIGN_PASSWORD, release, run_release_test, sample_cd, throwaway_certificate
 from zeq_wine import check
 
-RM_ROADS = [f"{update}{component} {country} rm" for component in ("pos", "apl")
-            for country in ("portugal", "angola", "mocambiq", "guine") for update in ("", "update ")] + ["run rm"]
+import choice_tables  # noqa: E402  (put on the path by zeq_roads)
+
+
+def rm_roads():
+    """Every road of the runtime rm, for each component with an edition and each country the
+    installer offers."""
+    tables = choice_tables.load()
+    return [f"{update}{component.code} {country.folder} rm" for component in tables.components
+            if component.has_edition for country in tables.countries for update in ("", "update ")] + ["run rm"]
+
+
 DAMAGED = r"angola\rm\640\fac06401.c2@"
 REMOVED = ["autorun/bin/PEQOK.bmp", "utils/unzip.exe", "portugal/mf/640/pos06400.doc", "runtimes/zeqexerm.co@"]
 PORTUGAL_MF = ("pos portugal mf", "update pos portugal mf", "apl portugal mf", "update apl portugal mf")
 GUINE_RM = ("pos guine rm", "update pos guine rm", "apl guine rm", "update apl guine rm")
 
 # The broken contents: the installations whose header the line stands under, and the line.
+# "rm roads" stands for every road of the runtime rm, made from the tables when the test runs.
 EXPECTED = [
     ("every road", "missing  autorun\\bin\\PEQOK.bmp: a picture the installer's windows show; put it into the "
                    "content folder as autorun/bin/PEQOK.bmp (letter case aside)"),
@@ -46,7 +56,7 @@ EXPECTED = [
                "content's version (project VERSION in CMakeLists.txt)"),
     (GUINE_RM, "missing  guine\\rm\\640\\: the edition folder of version 6.40 with the 13 files these "
                "installations read; put the edition into the content folder as guine/rm/640/"),
-    (tuple(RM_ROADS), "missing  runtimes\\zeqexerm.co@: an archive the installer extracts; put it into the "
+    ("rm roads", "missing  runtimes\\zeqexerm.co@: an archive the installer extracts; put it into the "
                       "content folder as runtimes/zeqexerm.co@ (letter case aside)"),
 ]
 
@@ -130,7 +140,7 @@ def check_broken(folder, pfx):
     groups = report_groups(output)
     wanted = {}
     for roads, line in EXPECTED:
-        wanted.setdefault(roads, []).append(line)
+        wanted.setdefault(tuple(rm_roads()) if roads == "rm roads" else roads, []).append(line)
     for roads, lines in wanted.items():
         check(groups.get(roads) == lines, f"the report gives {groups.get(roads)} for {roads}; all of it: {groups}")
     check(len(groups) == len(wanted), f"the report has other groups: {sorted(set(groups) - set(wanted))}")

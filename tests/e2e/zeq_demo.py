@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The demo and the documentation's screenshots: the typical road of the end-to-end tests
 (zeq_roads.py) walked for a person to watch or drive, and the windows it meets kept as PNGs.
+Wine runs as the tests run it: started as root, as the ordinary user of scripts/wine-user, with
+root kept for pressing the CD (zeq_wine.as_wine_user).
 
     python3 tests/e2e/zeq_demo.py demo [--out DIR] [--xvfb] [--timeout S]   the demo (scripts/demo)
     python3 tests/e2e/zeq_demo.py screenshots DIR                           the windows as PNGs (scripts/screenshots)
@@ -9,6 +11,7 @@
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -19,7 +22,9 @@ from zeq_roads import (CANCEL_TITLE, CLOSING_TITLE, ERROR_TITLE, FOLDER_TITLE, M
                        PROGRESS_TITLE, REPEAT_TITLE, SEEDED_RM, Road, check_typical_result, crop_to_windows,
                        host_file, make_full_cd, message_text, panel_of, registered_controls, registry_file,
                        seed_registry_file, typical_road)
-from zeq_wine import REPOSITORY, Skip, TestFailure, WineSession, check, log  # noqa: E402
+import choice_tables  # noqa: E402  (put on the path by zeq_roads)
+from zeq_wine import (REPOSITORY, Skip, TestFailure, WineSession, as_wine_user, check, log,  # noqa: E402
+                      remove_tree, wine_user)
 
 # The documentation's pictures of the typical road, by the label of the window they show.
 TYPICAL_SHOTS = {
@@ -53,7 +58,7 @@ def describe_installation(wine, out=print):
     folders and the registered controls."""
     out("")
     found = False
-    for runtime in ("mf", "rm"):
+    for runtime in (row.code for row in choice_tables.load().runtimes):
         data = registry_file(wine, runtime)
         if data is None:
             continue
@@ -79,7 +84,7 @@ def describe_installation(wine, out=print):
                 out(f"  the configuration batch left zeqmark.txt: {marker.read_bytes()!r}")
     if not found:
         out("No registry file was written (no installation of the point of sale or the application).")
-    for runtime in ("mf", "rm"):
+    for runtime in (row.code for row in choice_tables.load().runtimes):
         folder = host_file(wine, f"c:\\zeqexe{runtime}")
         if folder.is_dir():
             names = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
@@ -113,14 +118,17 @@ def watch_user_run(road, timeout):
     installer's windows (the rest of the user's screen is theirs)."""
     seen = set()
     deadline = time.monotonic() + timeout
+    # Known from its first panel on: the closing message comes once every panel is closed.
+    installer = None
     while road.process.poll() is None:
         if time.monotonic() > deadline:
             log(f"setup.exe still running after {timeout} s: ending it")
             return
         windows, _ = road.setup_windows()
+        installer = windows_pid(windows, road) or installer
         for w in windows:
             key = (w.handle, panel_of(w), w.title)
-            if key in seen or not w.title or w.pid != windows_pid(windows, road):
+            if key in seen or not w.title or w.pid != installer:
                 continue
             if w.title == MAIN_TITLE and panel_of(w) is None:
                 continue  # a panel window being made or closed
@@ -153,6 +161,27 @@ def finish(command, wine, walk):
         wine.close()
 
 
+def display_for_wine_user(out):
+    """As root on a display of the user's own: the Wine user may draw on it with a copy of its
+    cookie (XAUTHORITY), kept beside the demo; a display without a cookie is left as it is."""
+    if os.geteuid() != 0:
+        return
+    cookie = out / "xauthority"
+    cookie.unlink(missing_ok=True)
+    try:
+        extracted = subprocess.run(["xauth", "extract", "-", os.environ["DISPLAY"]], capture_output=True,
+                                   timeout=30, check=False).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        extracted = b""
+    if not extracted:
+        return
+    subprocess.run(["xauth", "-f", str(cookie), "merge", "-"], input=extracted, capture_output=True,
+                   timeout=30, check=True)
+    shutil.chown(cookie, wine_user(), wine_user())
+    cookie.chmod(0o600)
+    os.environ["XAUTHORITY"] = str(cookie)
+
+
 def demo(arguments):
     parser = argparse.ArgumentParser(prog="zeq_demo.py demo")
     parser.add_argument("--out", type=Path, default=REPOSITORY / "build" / "demo")
@@ -163,7 +192,16 @@ def demo(arguments):
     out = options.out.resolve()
     os.environ.setdefault("ZEQ_E2E_OUT", str(out))
     shots = out / "screenshots"
-    shutil.rmtree(shots, ignore_errors=True)
+    # The last demo's CD is pressed (root's, read-only): root removes it.
+    remove_tree(out / "cd")
+    remove_tree(shots)
+    out.mkdir(parents=True, exist_ok=True)
+    if on_display:
+        display_for_wine_user(out)
+    return as_wine_user(lambda: demo_as_wine_user(out, shots, on_display, options.timeout), prepare=[out])
+
+
+def demo_as_wine_user(out, shots, on_display, timeout):
     wine = open_session(out, on_display)
     wine.folder = shots
     shots.mkdir(parents=True)
@@ -179,9 +217,9 @@ The typical road:
   1. component window: Alt+P (point of sale)      2. country window: Alt+P (Portugal)
   3. language window: Alt+M (MfCobol)             4. folder dialog: keep c:\\usr\\zeq, press Enter
   5. the closing message "Fim da Instalação": press Enter.
-F3 or the exit icon leaves the installer. Waiting at most {options.timeout} s.
+F3 or the exit icon leaves the installer. Waiting at most {timeout} s.
 """, flush=True)
-            watch_user_run(road, options.timeout)
+            watch_user_run(road, timeout)
         else:
             log("no $DISPLAY: walking the typical road under Xvfb")
             box = typical_road(road, cd)
@@ -203,12 +241,30 @@ def screenshots(arguments):
     target = options.folder.resolve()
     work = REPOSITORY / "build" / "screenshots"
     os.environ.setdefault("ZEQ_E2E_OUT", str(work))
-    shutil.rmtree(work / "session", ignore_errors=True)
+    staging = work / "cropped"
+    for folder in (work / "session", work / "cd", staging):
+        remove_tree(folder)
+    work.mkdir(parents=True, exist_ok=True)
+    status = as_wine_user(lambda: screenshots_as_wine_user(work, staging), prepare=[work])
+    if status != 0:
+        return status
+    # The pictures are copied by whoever started the command: the work tree is theirs.
+    target.mkdir(parents=True, exist_ok=True)
+    # Only the typical road's own pictures are replaced: the folder holds others too (the
+    # compatibility matrix's dpi-*.png).
+    for name in TYPICAL_SHOTS.values():
+        (target / name).unlink(missing_ok=True)
+    for shot in sorted(staging.glob("*.png")):
+        shutil.copyfile(shot, target / shot.name)
+        log(f"{target / shot.name}")
+    return 0
+
+
+def screenshots_as_wine_user(work, staging):
+    """The walk, as the Wine user: the windows cropped into `staging`."""
     wine = open_session(work / "session", on_display=False)
 
     def walk():
-        staging = work / "cropped"
-        shutil.rmtree(staging, ignore_errors=True)
         cd = make_full_cd(wine, work / "cd")
         road = Road(wine, shots=staging, shot_names=TYPICAL_SHOTS)
         typical_road(road, cd)
@@ -222,14 +278,6 @@ def screenshots(arguments):
         missing = [name for label, name in TYPICAL_SHOTS.items() if not (staging / name).is_file()]
         # The progress window may come and go between two looks at the screen.
         check(set(missing) <= {TYPICAL_SHOTS["progress window"]}, f"no screenshot of {missing}")
-        target.mkdir(parents=True, exist_ok=True)
-        # Only the typical road's own pictures are replaced: the folder holds others too (the
-        # compatibility matrix's dpi-*.png).
-        for name in TYPICAL_SHOTS.values():
-            (target / name).unlink(missing_ok=True)
-        for shot in sorted(staging.glob("*.png")):
-            shutil.copyfile(shot, target / shot.name)
-            log(f"{target / shot.name}")
 
     return finish("screenshots", wine, walk)
 

@@ -22,6 +22,11 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from zeq_wine import (REPOSITORY, Skip, TestFailure, _bounded, _die_with_parent, _unescape,  # noqa: E402
                       check, log, windows_build_dir)
 
+# The members the installer offers, from its own tables (src/ui/choice_tables.h), read when
+# first asked for: the matrix lists its cells before anything is built.
+sys.path.insert(0, str(REPOSITORY / "tools" / "sample_cd"))
+import choice_tables  # noqa: E402
+
 MAIN_TITLE = "ZEQ-Software (Setup)"
 FOLDER_TITLE = "Indique Directório Instalação"
 CLOSING_TITLE = "Fim da Instalação"
@@ -32,16 +37,19 @@ PROGRESS_TITLE = "A instalar ZEQ-Software"
 MESSAGE_BOX_CLASS = "#32770"
 
 TYPICAL_FOLDER = r"c:\usr\zeq"
-CD_FOLDER_OF = {"0": "portugal", "1": "angola", "2": "mocambiq", "3": "guine"}
-ARCHIVE_TYPE_OF = {"mf": "in@", "rm": "co@"}
 
-# Every panel window has the same title; the fields on it tell which one it is.
-PANEL_FIELDS = {
-    "PSETACT": ("ICON-POS", "ICON-APL", "ICON-RUN"),
-    "PSETPAI": ("ICON-POR", "ICON-ANG", "ICON-MOC", "ICON-GUI"),
-    "PSETLNG": ("ICON-VER", "ICON-MF", "ICON-RM"),
-    "PSETRUN": ("ICON-MF", "ICON-RM"),
-}
+
+def panel_fields(panel):
+    """Every panel window has the same title; the fields on it tell which one it is."""
+    tables = choice_tables.load()
+    return {
+        "PSETACT": tuple(component.icon for component in tables.components),
+        "PSETPAI": tuple(country.icon for country in tables.countries),
+        "PSETLNG": ("ICON-VER",) + tuple(runtime.icon for runtime in tables.runtimes),
+        "PSETRUN": tuple(runtime.icon for runtime in tables.runtimes),
+    }[panel]
+
+
 PANEL_NAMES = {
     "PSETUP": "main window",
     "PSETACT": "component window",
@@ -69,14 +77,14 @@ BLANK_RECORD = b" " * 78 + b"\r\n"
 def list_row(folder, runtime, version, pos):
     """A row of the versions list: folder (40), blank, "X" for a point of sale, two blanks, the
     runtime's name, the version as " 6.400"."""
-    name = "MfCobol" if runtime == "mf" else "RmCobol"
+    name = choice_tables.runtime(runtime).name
     shown = version.lstrip("0").rjust(6) if version.startswith("0") else version
     return f"{folder[:40]:<40} {'X' if pos else ' '}  {name}{shown}"
 
 
 def component_archives(component, runtime, digit, version="640"):
     """The archives of a component in the order the installer extracts them."""
-    kind = ARCHIVE_TYPE_OF[runtime]
+    kind = choice_tables.runtime(runtime).archive_type
     first = f"pos{version}_1.{kind}" if component == "pos" else f"zeq{version}_1.{kind}"
     names = [first, f"zeq{version}_2.{kind}", f"zeq{version}_3.{kind}", f"emp0{version}{digit}.{kind}"]
     if component == "pos":
@@ -86,7 +94,8 @@ def component_archives(component, runtime, digit, version="640"):
 
 
 def runtime_archives(runtime):
-    return ([] if runtime == "rm" else [f"zeqexe{runtime}.ex@"]) + [f"zeqexe{runtime}.co@"]
+    executables = choice_tables.runtime(runtime).executables_archive
+    return ([f"zeqexe{runtime}.ex@"] if executables else []) + [f"zeqexe{runtime}.co@"]
 
 
 # ------------------------------------------------------------------------------------------------
@@ -139,7 +148,7 @@ def panel_of(window):
         return "PSETUP"
     names = set(window.texts("Button"))
     for panel in ("PSETACT", "PSETPAI", "PSETLNG", "PSETRUN"):
-        if all(field in names for field in PANEL_FIELDS[panel]):
+        if all(field in names for field in panel_fields(panel)):
             return panel
     return None
 
@@ -578,7 +587,8 @@ def check_runtime(wine, cd, runtime="mf", support=True):
 def check_component(wine, cd, folder, component="pos", runtime="mf", digit="0"):
     """The install folder: every file of the component's archives, byte for byte, and the
     documents copied from the edition's CD folder. Returns the folder's listing."""
-    source = Path(cd) / CD_FOLDER_OF[digit] / runtime / "640"
+    country = next(row for row in choice_tables.load().countries if row.digit == digit)
+    source = Path(cd) / country.folder / runtime / "640"
     target = host_file(wine, folder)
     check(target.is_dir(), f"the install folder {folder} ({target}) was not created")
     expected = {}
@@ -656,11 +666,15 @@ def check_typical_result(wine, cd, folder=TYPICAL_FOLDER):
 # version, so row 1) and an entry of 6.39 for c:\usr\zeq, which is not listed.
 SEEDED_MF = [registry_record(r"c:\usr\zeq", "06.400", pos=True)]
 SEEDED_RM = [registry_record(r"c:\zeq\loja", "06.402", pos=False), registry_record(r"c:\usr\zeq", "06.390", pos=True)]
-SEEDED_ROWS = [
-    list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),  # row 1: the highest version
-    list_row(r"c:\usr\zeq", "mf", "06.400", pos=True),
-    list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),
-]
+
+
+def seeded_rows():
+    """The rows the main window lists for them."""
+    return [
+        list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),  # row 1: the highest version
+        list_row(r"c:\usr\zeq", "mf", "06.400", pos=True),
+        list_row(r"c:\zeq\loja", "rm", "06.402", pos=False),
+    ]
 
 
 def seed_earlier_installations(wine):
@@ -695,7 +709,8 @@ def start_with_earlier_installations(wine):
     road.start_from_cd(cd)
     window = road.wait_panel("PSETUP")
     rows, selected = list_rows(wine, window)
-    check(rows == [row.rstrip() for row in SEEDED_ROWS], f"the list shows {rows}, expected {SEEDED_ROWS}")
+    expected = [row.rstrip() for row in seeded_rows()]
+    check(rows == expected, f"the list shows {rows}, expected {expected}")
     return cd, road, window, selected
 
 

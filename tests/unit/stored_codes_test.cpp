@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "items/country_edition.h"
+#include "ui/choice_tables.h"
 #include "items/module_codes.h"
 #include "items/startup_flags.h"
 #include "registry/pos_mark.h"
@@ -113,8 +113,8 @@ TEST(StoredCodes, CountryDigitsBeyondTwoAreGuine) {
   };
   for (const Edition& e : {Edition{portugal, "0", "portugal"}, Edition{angola, "1", "angola"},
                            Edition{mocambique, "2", "mocambiq"}, Edition{guine, "3", "guine"}}) {
-    EXPECT_EQ(digit_of(e.country), e.digit);
-    EXPECT_EQ(folder_of(e.country), e.folder);
+    EXPECT_EQ(row_of(e.country).digit, e.digit);
+    EXPECT_EQ(row_of(e.country).folder, e.folder);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/sp2/bitmap_files.h"
 #include "platform/sp2/field_block.h"
 #include "platform/sp2/panel_reader.h"
+#include "ui/choice_tables.h"
 #include "ui/key_codes.h"
 #include "ui/message_codes.h"
 #include "ui/request_blocks.h"
@@ -280,25 +281,23 @@ Road dry_run(std::deque<std::int16_t> keys, RecordFileSystem& record_files, std:
 }  // namespace
 
 std::vector<Road> installer_roads() {
-  // The keys of the wizard's choices: the user's side of each road.
-  const std::int16_t components[] = {key::alt_p, key::alt_a};   // point of sale, application
-  const std::int16_t countries[] = {key::alt_p, key::alt_a, key::alt_m, key::alt_g};
-  const std::int16_t runtimes[] = {key::alt_m, key::alt_r};     // mf, rm
-
+  // The keys of the wizard's choices, from the tables the wizard offers them by: the user's side
+  // of each road.
   std::vector<Road> roads;
-  for (std::int16_t component : components) {
-    for (std::int16_t country : countries) {
-      for (std::int16_t runtime : runtimes) {
+  for (const ComponentRow& component : components) {
+    if (!component.has_edition) continue;
+    for (const CountryRow& country : countries) {
+      for (const RuntimeRow& runtime : runtimes) {
         MemoryRecordFiles records;
-        roads.push_back(dry_run({component, country, runtime}, records, ""));
+        roads.push_back(dry_run({component.key, country.key, runtime.key}, records, ""));
         // A later run lists that installation; F2 takes it over again.
         roads.push_back(dry_run({key::f2}, records, "update "));
       }
     }
   }
-  for (std::int16_t runtime : runtimes) {
+  for (const RuntimeRow& runtime : runtimes) {
     MemoryRecordFiles records;
-    roads.push_back(dry_run({key::alt_r, runtime}, records, ""));
+    roads.push_back(dry_run({row_of(Component::runtime_only).key, runtime.key}, records, ""));
   }
   return roads;
 }

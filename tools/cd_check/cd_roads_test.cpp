@@ -6,6 +6,7 @@
 #include <set>
 
 #include "maker_words.h"
+#include "ui/choice_tables.h"
 #include "zeq_version.h"
 
 namespace zeq::cd_check {
@@ -41,16 +42,19 @@ TEST(CdRoads, EveryComponentCountryAndRuntimeOfTheWizardAndEachUpdateFromTheList
   Names names;
   for (const Road& r : roads()) names.push_back(r.name);
   Names expected;
-  for (std::string component : {"pos", "apl"}) {
-    for (std::string country : {"portugal", "angola", "mocambiq", "guine"}) {
-      for (std::string runtime : {"mf", "rm"}) {
-        expected.push_back(component + " " + country + " " + runtime);
-        expected.push_back("update " + component + " " + country + " " + runtime);
+  // Every member the wizard offers, as its table holds them.
+  for (const ComponentRow& component : components) {
+    if (!component.has_edition) continue;
+    for (const CountryRow& country : countries) {
+      for (const RuntimeRow& runtime : runtimes) {
+        std::string road = std::string(component.code) + " " + std::string(country.folder) + " " +
+                           std::string(runtime.code);
+        expected.push_back(road);
+        expected.push_back("update " + road);
       }
     }
   }
-  expected.push_back("run mf");
-  expected.push_back("run rm");
+  for (const RuntimeRow& runtime : runtimes) expected.push_back("run " + std::string(runtime.code));
   EXPECT_EQ(names, expected);
 }
 

@@ -26,6 +26,11 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# The installer's choice tables, printed by the program the native build prints them with.
+c++ -std=c++20 -I "$root/src" "$root/tools/tables/print_tables.cpp" -o "$work/print_tables"
+"$work/print_tables" >"$work/choice_tables.json"
+export ZEQ_CHOICE_TABLES="$work/choice_tables.json"
+
 # Any file stands in for setup.exe; the CD only carries it.
 printf 'MZ sample setup\n' >"$work/setup.exe"
 
@@ -82,9 +87,15 @@ done
 # Edition folders: the eight point-of-sale archives in extraction order, e.g. for Moçambique
 # with mf: pos640_1.in@ zeq640_2.in@ zeq640_3.in@ emp06402.in@ pos06402.i1@ fac06402.i1@
 # fac06402.i2@ fac06402.i3@; the application's first archive; "ZEQROT.TXT" and the documents.
-for edition in portugal:0 angola:1 mocambiq:2 guine:3; do
+editions="$(python3 -c '
+import sys; sys.path.insert(0, sys.argv[1]); import choice_tables
+print(" ".join(f"{c.folder}:{c.digit}" for c in choice_tables.load().countries))' "$here")"
+runtimes="$(python3 -c '
+import sys; sys.path.insert(0, sys.argv[1]); import choice_tables
+print(" ".join(f"{r.code}:{r.archive_type}:{r.archive_type[0]}" for r in choice_tables.load().runtimes))' "$here")"
+for edition in $editions; do
   country="${edition%:*}" digit="${edition#*:}"
-  for runtime in mf:in@:i rm:co@:c; do
+  for runtime in $runtimes; do
     IFS=: read -r code type letter <<<"$runtime"
     folder="$cd_root/$country/$code/640"
     for name in "pos640_1.$type" "zeq640_1.$type" "zeq640_2.$type" "zeq640_3.$type" \

@@ -25,6 +25,9 @@ import zlib
 from functools import lru_cache
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import choice_tables  # noqa: E402
+
 # ----------------------------------------------------------------------------------------------
 # Fixed facts of the CD
 
@@ -37,16 +40,10 @@ def tree_version():
 # The version of the CD, as the maker writes it and as its edition folders are named (--version).
 VERSION_TEXT = tree_version()
 VERSION = VERSION_TEXT.replace(".", "")
-EDITIONS = [  # country folder, digit, name shown to the user
-    ("portugal", "0", "Portugal"),
-    ("angola", "1", "Angola"),
-    ("mocambiq", "2", "Moçambique"),
-    ("guine", "3", "Guiné"),
-]
-RUNTIMES = {  # runtime code: name shown, component archive type
-    "mf": ("MfCobol", "in@"),
-    "rm": ("RmCobol", "co@"),
-}
+# The installer's own tables (src/ui/choice_tables.h): the editions and runtimes it offers.
+TABLES = choice_tables.load()
+EDITIONS = [(country.folder, country.digit, country.name) for country in TABLES.countries]
+RUNTIMES = {runtime.code: (runtime.name, runtime.archive_type) for runtime in TABLES.runtimes}
 TOOLKIT_LIBRARIES = ["SP2IMA32.DLL", "SP2TVW32.DLL", "SP2OCX32.DLL"]
 AUTORUN_PARTS = ["comdlg32.ocx", "mvzipunz.ocx", "msvbvm50.dll"]
 UTILS_PARTS = ["unzip.exe"]
@@ -66,23 +63,21 @@ FONT_BOLD = FONT_FOLDER / "Carlito-Bold.ttf"
 # ----------------------------------------------------------------------------------------------
 # Bitmaps: one pixel per grid unit of the panels, each exactly the size of its field.
 
+COMPONENT_SIZE = (160, 40)
+COUNTRY_SIZE = (124, 25)
+RUNTIME_SIZE = (214, 25)
+
 BITMAP_SIZES = {
     "CD_LOGO.bmp": (680, 134),
     "CD_INST.bmp": (160, 40),
     "CD_ACTU.bmp": (160, 40),
-    "CDOPC_PO.bmp": (160, 40),
-    "CDOPC_AP.bmp": (160, 40),
-    "CDOPC_RU.bmp": (160, 40),
+    **{component.bitmap: COMPONENT_SIZE for component in TABLES.components},
     "CD_SAIR.bmp": (76, 45),
     "CD_LOCA.bmp": (245, 25),
     "CD_LING.bmp": (245, 25),
-    "CD_POR.bmp": (124, 25),
-    "CD_ANG.bmp": (124, 25),
-    "CD_MOC.bmp": (124, 25),
-    "CD_GUI.bmp": (124, 25),
+    **{country.bitmap: COUNTRY_SIZE for country in TABLES.countries},
     "CD_VR64X.bmp": (130, 30),
-    "CD_MF.bmp": (214, 25),
-    "CD_RM.bmp": (214, 25),
+    **{runtime.bitmap: RUNTIME_SIZE for runtime in TABLES.runtimes},
     "PEQVER2.bmp": (34, 34),
     "PEQSAI3.bmp": (34, 34),
     "PEQOK.bmp": (34, 34),
@@ -441,28 +436,43 @@ def draw_logo():
                     (76, 52), (50, 52)], NAVY)
     canvas.text(124, 80, "ZEQ-Software", 54, WHITE, bold=True)
     canvas.text(127, 106, "Soluções de gestão para o comércio", 17, ACCENT_LIGHT)
-    countries = "Portugal  ·  Angola  ·  Moçambique  ·  Guiné"
+    countries = "  ·  ".join(country.name for country in TABLES.countries)
     canvas.text(round(660 - canvas.text_width(countries, 14)), 118, countries, 14, WHITE)
     return canvas
+
+
+# The pictograms of the components and the flags of the countries, by the member's bitmap.
+PICTOGRAMS = {
+    "CDOPC_PO.bmp": pictogram_point_of_sale,
+    "CDOPC_AP.bmp": pictogram_application,
+    "CDOPC_RU.bmp": pictogram_runtime,
+}
+FLAGS = {
+    "CD_POR.bmp": flag_portugal,
+    "CD_ANG.bmp": flag_angola,
+    "CD_MOC.bmp": flag_mozambique,
+    "CD_GUI.bmp": flag_guinea,
+}
+
+
+def member_drawing(draw, row, *more):
+    return lambda: draw(row.name, *more)
 
 
 DRAWINGS = {
     "CD_LOGO.bmp": draw_logo,
     "CD_INST.bmp": lambda: draw_heading("Instalação", pictogram_install),
     "CD_ACTU.bmp": lambda: draw_heading("Actualização", pictogram_update),
-    "CDOPC_PO.bmp": lambda: draw_component_choice("Ponto de Venda", pictogram_point_of_sale),
-    "CDOPC_AP.bmp": lambda: draw_component_choice("Aplicação", pictogram_application),
-    "CDOPC_RU.bmp": lambda: draw_component_choice("Runtime", pictogram_runtime),
+    **{component.bitmap: member_drawing(draw_component_choice, component, PICTOGRAMS[component.bitmap])
+       for component in TABLES.components},
     "CD_SAIR.bmp": draw_exit_button,
     "CD_LOCA.bmp": lambda: draw_sub_heading("Escolha o País"),
     "CD_LING.bmp": lambda: draw_sub_heading("Escolha a Linguagem"),
-    "CD_POR.bmp": lambda: draw_country("Portugal", flag_portugal),
-    "CD_ANG.bmp": lambda: draw_country("Angola", flag_angola),
-    "CD_MOC.bmp": lambda: draw_country("Moçambique", flag_mozambique),
-    "CD_GUI.bmp": lambda: draw_country("Guiné", flag_guinea),
+    **{country.bitmap: member_drawing(draw_country, country, FLAGS[country.bitmap])
+       for country in TABLES.countries},
     "CD_VR64X.bmp": draw_version,
-    "CD_MF.bmp": lambda: draw_runtime("MfCobol", "MF"),
-    "CD_RM.bmp": lambda: draw_runtime("RmCobol", "RM"),
+    **{runtime.bitmap: member_drawing(draw_runtime, runtime, runtime.code.upper())
+       for runtime in TABLES.runtimes},
     "PEQVER2.bmp": draw_other_versions,
     "PEQSAI3.bmp": draw_small_exit,
     "PEQOK.bmp": draw_ok,
@@ -556,8 +566,9 @@ def origin_file(archive_name, description):
 
 def runtime_archives(parts, newer=False):
     archives = {}
-    for runtime, (runtime_name, _) in RUNTIMES.items():
-        folder = f"zeqexe{runtime}"
+    for runtime in TABLES.runtimes:
+        runtime_name = runtime.name
+        folder = runtime.folder.split("\\")[-1]  # the runtime folder's own name
         common = {f"{folder}/{library}": (parts / library).read_bytes()
                   for library in TOOLKIT_LIBRARIES}
         common[f"{folder}/zeqrun.cfg"] = windows_text(
@@ -567,7 +578,7 @@ def runtime_archives(parts, newer=False):
             "Esta pasta é criada e actualizada pelo instalador.\n")
         common[f"{folder}/{folder}.co@.txt"] = windows_text(f"Extraído do arquivo {folder}.co@\n")
         archives[f"runtimes/{folder}.co@"] = zip_bytes(with_folders(pressing(common, newer)))
-        if runtime != "rm":
+        if runtime.executables_archive:
             further = {
                 f"{folder}/bin/zeqrun.txt": windows_text(
                     f"Executável do runtime {runtime_name} (amostra).\n"),

@@ -1,6 +1,6 @@
 #include "platform/sp2/key_translation.h"
 
-#include <array>
+#include "ui/key_codes.h"
 
 namespace zeq::sp2 {
 
@@ -15,17 +15,13 @@ constexpr unsigned vk_f11 = 0x7A, vk_f12 = 0x7B;
 
 constexpr std::int16_t extended = 256;
 
-// The extended code of Alt with each letter A to Z: the letter's key position on the PC keyboard.
-constexpr std::array<std::int16_t, 26> alt_letter = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 }  // namespace
 
 std::optional<std::int16_t> key_code_for(KeyStroke stroke) {
   unsigned vk = stroke.virtual_key;
   if (stroke.control && stroke.alt) return std::nullopt;
   if (vk >= 'A' && vk <= 'Z') {
-    if (stroke.alt) return static_cast<std::int16_t>(extended + alt_letter[vk - 'A']);
+    if (stroke.alt) return key::alt(static_cast<char>(vk));
     if (stroke.control) return static_cast<std::int16_t>(vk - 'A' + 1);
     return std::nullopt;
   }

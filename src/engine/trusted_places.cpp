@@ -20,7 +20,7 @@ namespace {
 constexpr auto link_lead = "A pasta «"_w;
 constexpr auto link_tail = "» é uma ligação para outro local."_w;
 constexpr auto owner_lead = "A pasta «"_w;
-constexpr auto owner_tail = "» pertence a outro utilizador deste computador."_w;
+constexpr auto owner_tail = "» pertence a outro utilizador."_w;
 constexpr auto unresolved_lead = "Não foi possível verificar a pasta «"_w;
 constexpr auto unresolved_tail = "»."_w;
 constexpr auto nothing_installed = "Nada foi instalado."_w;

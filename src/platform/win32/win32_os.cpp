@@ -499,6 +499,9 @@ ProtectResult WindowsOs::protect_folder(std::string_view name, FolderAccess acce
     if (!AddAccessAllowedAceEx(list, ACL_REVISION, own_inheritance, mask, sid)) return ProtectResult::failed;
   }
 
+  // Asked of the name first: Wine opens what a link leads to even when told not to follow it.
+  const DWORD named = GetFileAttributesW(path.c_str());
+  if (named == INVALID_FILE_ATTRIBUTES || (named & FILE_ATTRIBUTE_REPARSE_POINT)) return ProtectResult::failed;
   HANDLE folder = open_entry(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES);
   if (folder == INVALID_HANDLE_VALUE) return ProtectResult::failed;
   const DWORD attributes = attributes_of(folder);

@@ -17,9 +17,8 @@ using namespace literals;
 namespace {
 
 // Each text fits the box with a folder of 80 characters.
-constexpr auto link_lead = "A pasta «"_w;
+constexpr auto folder_lead = "A pasta «"_w;
 constexpr auto link_tail = "» é uma ligação para outro local."_w;
-constexpr auto owner_lead = "A pasta «"_w;
 constexpr auto owner_tail = "» pertence a outro utilizador."_w;
 constexpr auto unresolved_lead = "Não foi possível verificar a pasta «"_w;
 constexpr auto unresolved_tail = "»."_w;
@@ -68,10 +67,10 @@ std::string folder_text(const UntrustedPlace& place, std::string_view outcome) {
   std::string text;
   switch (place.why) {
     case Distrust::link:
-      text = std::string(link_lead.view()) + place.folder + std::string(link_tail.view());
+      text = std::string(folder_lead.view()) + place.folder + std::string(link_tail.view());
       break;
     case Distrust::foreign_owner:
-      text = std::string(owner_lead.view()) + place.folder + std::string(owner_tail.view());
+      text = std::string(folder_lead.view()) + place.folder + std::string(owner_tail.view());
       break;
     case Distrust::unresolved:
       text = std::string(unresolved_lead.view()) + place.folder + std::string(unresolved_tail.view());
@@ -118,7 +117,10 @@ std::optional<UntrustedPlace> find_untrusted_place(OperatingSystem& os, const st
         continue;
       }
       examined.push_back(at);
-      const NameFacts facts = os.examine(at);
+      NameFacts facts = os.examine(at);
+      // A drive's root is its volume, which no user can make a link (a drive mapped to a folder
+      // may still show as one).
+      if (facts.kind == NameKind::link && at.size() == *root) facts.kind = NameKind::folder;
       if (facts.kind == NameKind::absent || facts.kind == NameKind::file) break;  // nothing below it
       if (facts.kind == NameKind::link) return UntrustedPlace{at, Distrust::link};
       if (facts.kind == NameKind::unknown) return UntrustedPlace{at, Distrust::unresolved};
@@ -178,15 +180,17 @@ void make_folders_above(EngineContext& run, std::string_view destination) {
   for (std::string at = folder_of(*whole); at.size() > *root && !run.os.exists(at); at = folder_of(at)) {
     missing.push_back(at);
   }
+  // On a share the owners and access lists are the server's, not this PC's users'.
+  const bool on_network = is_separator((*whole)[0]);
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     run.buffers.work_path.assign(*it);
     create_folder_kept(run);
     // Made just now, and by nobody else in between.
     const NameFacts made = run.os.examine(*it);
-    if (made.kind != NameKind::folder || !trusted_owner(made.owner)) {
+    if (made.kind != NameKind::folder || (!on_network && !trusted_owner(made.owner))) {
       fail_installation(run, std::string(cannot_make.view()) + *it + ".");
     }
-    if (run.os.protect_folder(*it, FolderAccess::above_destination) == ProtectResult::failed) {
+    if (!on_network && run.os.protect_folder(*it, FolderAccess::above_destination) == ProtectResult::failed) {
       fail_installation(run, std::string(cannot_protect.view()) + *it + ".");
     }
   }

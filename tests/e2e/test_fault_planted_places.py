@@ -2,8 +2,9 @@
 """Links planted where the installer writes, as any user of the PC can plant them at the root of
 C: before an administrator installs: c:\\zeqexemf made a link to another folder (standing for the
 system folder, with its own msvbvm50.dll and comdlg32.ocx), c:\\usr made a link, and c:\\usr\\zeq
-made a link to a folder holding its own rodez.bat and programas\\rodez.cfg. Wine reports a Unix
-symbolic link as a reparse point, as Windows reports a junction. Each new installation is refused
+made a link to a folder holding its own rodez.bat and programas\\rodez.cfg; last, c:\\usr made by
+another user (root, when the test may ask it). Wine reports a Unix symbolic link as a reparse
+point, as Windows reports a junction, and a folder of another Unix user as another account's. Each new installation is refused
 before anything is written through the link, with a message that names the link and says what
 to do: the runtime folder's at once after the wizard, the destination's once the folder is
 chosen, after the runtime was installed and then undone. The folder each link leads to holds
@@ -15,14 +16,27 @@ from zeq_faults import answer_and_check_end, snapshot, write_files
 from zeq_kept import check_nothing_left, digest
 from zeq_roads import (ERROR_TITLE, TYPICAL_FOLDER, Road, host_file, make_full_cd, message_text,
                        registered_controls)
-from zeq_wine import check, log, run_test
+from zeq_wine import ask_root, check, log, run_test
 
 THE_SYSTEMS = {"msvbvm50.dll": b"MZ a biblioteca do sistema\r\n", "comdlg32.ocx": b"MZ o controlo do sistema\r\n"}
 THE_SHOPS = {"rodez.bat": b"@echo a configuracao da loja\r\n", "programas/rodez.cfg": b"configuracao da loja\r\n"}
 
 
-def refused_text(folder):
-    return f"A pasta «{folder}» é uma ligação para outro local. Nada foi instalado. Remova-a e volte a instalar."
+def refused_text(folder, why="é uma ligação para outro local"):
+    return f"A pasta «{folder}» {why}. Nada foi instalado. Remova-a e volte a instalar."
+
+
+def destination_refused(wine, cd, expected):
+    """The typical road up to the folder dialog, c:\\usr\\zeq confirmed, and the refusal once the
+    runtime was installed and undone."""
+    road = Road(wine)
+    road.start_from_cd(cd)
+    dialog = road.wizard_to_folder_dialog()
+    road.key(dialog, "Return")
+    box = road.watch_progress(ERROR_TITLE)
+    text = message_text(box)
+    check(text == expected, f"the message says {text!r}, expected {expected!r}")
+    answer_and_check_end(road, box)
 
 
 def plant(wine, link_path, victim_path, files):
@@ -83,17 +97,24 @@ def body(wine):
             (TYPICAL_FOLDER, r"c:\loja", THE_SHOPS, TYPICAL_FOLDER)):
         before = digest(wine)
         link, victim, held = plant(wine, link_path, victim_path, files)
-        road = Road(wine)
-        road.start_from_cd(cd)
-        dialog = road.wizard_to_folder_dialog()
-        road.key(dialog, "Return")
-        box = road.watch_progress(ERROR_TITLE, forbid=())
-        text = message_text(box)
-        check(text == refused_text(refused), f"the message says {text!r}, expected {refused_text(refused)!r}")
-        answer_and_check_end(road, box)
+        destination_refused(wine, cd, refused_text(refused))
         check_untouched(wine, link_path, link, victim, held)
         link.unlink()
         check_nothing_left(wine, before)
+
+    # c:\usr of another user: his to change (the owner Wine reports for another Unix user's).
+    usr = host_file(wine, r"c:\usr")
+    write_files(usr, {"dele.txt": b"de outro utilizador\r\n"})
+    held = snapshot(usr)
+    answer = ask_root("press", usr)
+    if answer is None:
+        log("c:\\usr of another user: not planted, the test may not ask root")
+        return
+    check(answer[0] == 0, f"c:\\usr could not be made another user's: {answer[1]}")
+    before = digest(wine)
+    destination_refused(wine, cd, refused_text(r"c:\usr", "pertence a outro utilizador"))
+    check(snapshot(usr) == held, "c:\\usr, another user's, was changed")
+    check_nothing_left(wine, before)
 
 
 if __name__ == "__main__":

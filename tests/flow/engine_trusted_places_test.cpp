@@ -62,16 +62,27 @@ void new_point_of_sale(EngineRun& e, const std::function<void(FakeDisk&)>& plant
   plant(e.os.disk);
 }
 
+// A place turned, what the check examines up to it, and what the user is told.
+struct Planting {
+  const char* name;
+  std::function<void(FakeDisk&)> plant;
+  Lines examined;
+  std::string text;
+};
+
+// The examinations, then the refusal and the run's end with every window closed.
+Lines examined_then_refused(const Planting& c) {
+  Lines expected = c.examined;
+  expected.push_back(error_box);
+  expected.insert(expected.end(), windows_closed_and_end.begin(), windows_closed_and_end.end());
+  expected.push_back("end run 1016");
+  return expected;
+}
+
 // Before the runtime's first write: the runtime folders (each the folder of a registry file),
 // the system folder and the journal's place.
 TEST(TrustedPlaces, ARuntimePlaceTurnedRefusesBeforeTheFirstWrite) {
-  struct Case {
-    const char* name;
-    std::function<void(FakeDisk&)> plant;
-    Lines examined;
-    std::string text;
-  };
-  const Case cases[] = {
+  const Planting cases[] = {
       {"the runtime folder a link to another folder",
        [](FakeDisk& d) { d.plant_link("c:\\zeqexemf", "c:\\vitima"); },
        {"examine c:\\", "examine c:\\zeqexemf"},
@@ -93,7 +104,7 @@ TEST(TrustedPlaces, ARuntimePlaceTurnedRefusesBeforeTheFirstWrite) {
        {"examine c:\\"},
        unresolved_text("c:\\")},
   };
-  for (const Case& c : cases) {
+  for (const Planting& c : cases) {
     SCOPED_TRACE(c.name);
     EngineRun e;
     new_point_of_sale(e, c.plant);
@@ -101,11 +112,7 @@ TEST(TrustedPlaces, ARuntimePlaceTurnedRefusesBeforeTheFirstWrite) {
 
     EXPECT_EQ(e.install(), 1000 + toolkit_op::toolkit_end);
 
-    Lines expected = c.examined;
-    expected.push_back(error_box);
-    expected.insert(expected.end(), windows_closed_and_end.begin(), windows_closed_and_end.end());
-    expected.push_back("end run 1016");
-    EXPECT_EQ(e.h.journal, expected);  // not even the journal of the installation
+    EXPECT_EQ(e.h.journal, examined_then_refused(c));  // not even the journal of the installation
     EXPECT_EQ(e.os.disk.changes_made, 0u);
     EXPECT_EQ(e.os.disk.state(), before);
     EXPECT_EQ(last_message(e), c.text);
@@ -115,13 +122,7 @@ TEST(TrustedPlaces, ARuntimePlaceTurnedRefusesBeforeTheFirstWrite) {
 // The destination and the folders above it, once chosen and before the component's first write:
 // what the runtime did is undone, no registry file is touched, nothing is written through.
 TEST(TrustedPlaces, ADestinationTurnedRefusesBeforeTheComponentAndUndoesTheRuntime) {
-  struct Case {
-    const char* name;
-    std::function<void(FakeDisk&)> plant;
-    Lines examined;
-    std::string text;
-  };
-  const Case cases[] = {
+  const Planting cases[] = {
       {"c:\\usr a link", [](FakeDisk& d) { d.plant_link("c:\\usr", "c:\\vitima"); },
        {"examine c:\\", "examine c:\\usr"}, link_text("c:\\usr", nothing_installed)},
       {"c:\\usr\\zeq a link to a folder with its own rodez.bat",
@@ -143,7 +144,7 @@ TEST(TrustedPlaces, ADestinationTurnedRefusesBeforeTheComponentAndUndoesTheRunti
        },
        {"examine c:\\", "examine c:\\usr", "examine c:\\usr\\zeq"}, unresolved_text("c:\\usr\\zeq")},
   };
-  for (const Case& c : cases) {
+  for (const Planting& c : cases) {
     SCOPED_TRACE(c.name);
     EngineRun e;
     new_point_of_sale(e, c.plant);
@@ -154,11 +155,7 @@ TEST(TrustedPlaces, ADestinationTurnedRefusesBeforeTheComponentAndUndoesTheRunti
     const Lines j = without_registry(e.journal());
     const auto dialog = std::find(j.begin(), j.end(), "folder dialog from c:\\usr\\zeq");
     ASSERT_NE(dialog, j.end());
-    Lines expected = c.examined;
-    expected.push_back(error_box);
-    expected.insert(expected.end(), windows_closed_and_end.begin(), windows_closed_and_end.end());
-    expected.push_back("end run 1016");
-    EXPECT_EQ(Lines(dialog + 1, j.end()), expected);
+    EXPECT_EQ(Lines(dialog + 1, j.end()), examined_then_refused(c));
     EXPECT_TRUE(testing::lines_of(e.h.journal, {"registry "}).empty());
     EXPECT_EQ(e.os.disk.state(), before);
     EXPECT_EQ(last_message(e), c.text);
@@ -184,7 +181,7 @@ TEST(TrustedPlaces, FoldersOfTheSystemOrOfTheInstallingAccountAreTrusted) {
 }
 
 // A name as the user gives it is examined whole from its root; on a network share the owners
-// are the server's, so only links count there.
+// and access lists are the server's, so only links count there.
 TEST(TrustedPlaces, NamesAreExaminedWholeAndNetworkOwnersAreTheServers) {
   struct Case {
     const char* folder;
@@ -194,6 +191,8 @@ TEST(TrustedPlaces, NamesAreExaminedWholeAndNetworkOwnersAreTheServers) {
   };
   const Case cases[] = {
       {"C:zeq\\loja", [](FakeDisk&) {}, {"examine C:\\", "examine C:\\zeq"}, false},
+      // A drive's root is its volume: shown as a link (a drive mapped to a folder), it is not one.
+      {"e:\\zeq", [](FakeDisk& d) { d.plant_link("e:\\", "c:\\vitima"); }, {"examine e:\\", "examine e:\\zeq"}, false},
       {"\\\\srv\\loja\\zeq",
        [](FakeDisk& d) {
          d.put_folder("\\\\srv\\loja\\zeq");
@@ -217,6 +216,13 @@ TEST(TrustedPlaces, NamesAreExaminedWholeAndNetworkOwnersAreTheServers) {
     EXPECT_EQ(examined, c.examined);
     EXPECT_EQ(e.h.unzip.extractions().size(), c.refused ? 2u : 10u);
   }
+  // A folder made above a destination on a share gets no access list of this PC's.
+  EngineRun e;
+  new_point_of_sale(e, [](FakeDisk&) {});
+  e.h.folder_dialog.answers = {"\\\\srv\\loja\\lojas\\zeq"};
+  EXPECT_EQ(e.install(), 1000 + toolkit_op::message_box);
+  EXPECT_TRUE(e.os.disk.is_folder("\\\\srv\\loja\\lojas"));
+  EXPECT_EQ(testing::lines_of(e.journal(), {"protect "}), (Lines{"protect c:\\zeqexemf"}));
 }
 
 // The runtime folder, made now or by an earlier release (inheriting what the root gives every

@@ -437,34 +437,31 @@ NameFacts WindowsOs::examine(std::string_view name) {
     facts.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::absent : NameKind::unknown;
     return facts;
   }
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    facts.kind = NameKind::link;
-    return facts;
-  }
   HANDLE entry = open_entry(path, READ_CONTROL | FILE_READ_ATTRIBUTES);
   if (entry == INVALID_HANDLE_VALUE) {
-    facts.kind = NameKind::unknown;
+    facts.kind = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? NameKind::link : NameKind::unknown;
     return facts;
   }
   // Asked again of the entry opened: the name may have been made a link in between.
-  attributes = attributes_of(entry);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    facts.kind = NameKind::unknown;
-  } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  const DWORD opened = attributes_of(entry);
+  if (opened == INVALID_FILE_ATTRIBUTES) {
+    facts.kind = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? NameKind::link : NameKind::unknown;
+  } else if ((attributes | opened) & FILE_ATTRIBUTE_REPARSE_POINT) {
     facts.kind = NameKind::link;
   } else {
-    facts.kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? NameKind::folder : NameKind::file;
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) == ERROR_SUCCESS &&
-        owner) {
-      facts.owner = owner_kind(owner);
-    }
-    if (descriptor) LocalFree(descriptor);
-    if ((facts.owner == OwnerKind::unknown || facts.owner == OwnerKind::someone_else) && !keeps_access_lists(path)) {
-      facts.owner = OwnerKind::not_kept;
-    }
+    facts.kind = opened & FILE_ATTRIBUTE_DIRECTORY ? NameKind::folder : NameKind::file;
+  }
+  // The owner of the entry itself, a link's too (a drive's root is never taken for a link).
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) == ERROR_SUCCESS &&
+      owner) {
+    facts.owner = owner_kind(owner);
+  }
+  if (descriptor) LocalFree(descriptor);
+  if ((facts.owner == OwnerKind::unknown || facts.owner == OwnerKind::someone_else) && !keeps_access_lists(path)) {
+    facts.owner = OwnerKind::not_kept;
   }
   CloseHandle(entry);
   return facts;

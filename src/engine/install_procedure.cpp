@@ -10,6 +10,7 @@
 #include "engine/completion.h"
 #include "engine/kept_steps.h"
 #include "engine/shared_controls.h"
+#include "engine/trusted_places.h"
 #include "items/module_codes.h"
 #include "registry/registry_file.h"
 #include "ui/choice_tables.h"
@@ -33,8 +34,9 @@ std::string program_file(const InstallChoices& choices) {
 }
 
 void create_runtime_folder(EngineContext& run) {
-  run.buffers.work_path.assign(installed_runtime(run.choices.runtime).folder);
+  run.buffers.work_path.assign(runtime_folder(run));
   create_folder_kept(run);
+  protect_installer_folder(run, runtime_folder(run));
 }
 
 void build_version_source_folder(EngineContext& run) {
@@ -99,8 +101,13 @@ FolderAnswer choose_folder(EngineContext& run) {
 
 }  // namespace
 
+std::string_view runtime_folder(const EngineContext& run) {
+  return installed_runtime(run.choices.runtime).folder;
+}
+
 void run_install_procedure(EngineContext& run) {
-  if (!run.units.begin(installed_runtime(run.choices.runtime).folder)) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  check_installation_places(run, runtime_places(run));
+  if (!run.units.begin(runtime_folder(run))) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
   create_runtime_folder(run);
   install_system_controls(run);
   install_zeqexe_controls(run);
@@ -122,10 +129,12 @@ void run_install_procedure(EngineContext& run) {
   run.install_folder.assign(chosen);
   run.unzip_request.set_target_folder(chosen);
   run.destination_folder.assign(chosen);
+  check_destination(run, buffer_name(run.install_folder.bytes()));
   // Both registry files: recording the folder under one runtime blanks it in the other's.
   if (!run.units.enter_component({"c:/zeqexemf/zeqinst.dir", "c:/zeqexerm/zeqinst.dir"})) {
     fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
   }
+  make_folders_above(run, buffer_name(run.install_folder.bytes()));
   register_installation(run);
   extract_component_archives(run);
   complete_installation(run);

@@ -4,6 +4,7 @@
 
 #include "core/text_assembly.h"
 #include "core/windows1252.h"
+#include "engine/trusted_places.h"
 #include "ui/message_boxes.h"
 #include "ui/window_bookkeeping.h"
 
@@ -66,6 +67,7 @@ void fail_installation(EngineContext& run, std::string_view what) {
 }
 
 void recover_interrupted_installation(EngineContext& run) {
+  check_recovery_places(run);
   switch (recover_from_journal(run.os)) {
     case Recovery::none:
       return;

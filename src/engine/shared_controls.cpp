@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "core/text_assembly.h"
+#include "engine/install_procedure.h"
 #include "engine/kept_steps.h"
+#include "engine/trusted_places.h"
 #include "items/startup_flags.h"
 
 namespace zeq {
@@ -11,14 +13,15 @@ namespace zeq {
 namespace {
 
 struct SystemFolderNames {
+  std::string_view folder;
   std::string_view comdlg32;
   std::string_view mvzipunz;
   std::string_view regsvr32;  // ends in one blank, ahead of the control's path
 };
 
-constexpr SystemFolderNames system32_names = {"\\system32\\comdlg32.ocx", "\\system32\\mvzipunz.ocx",
+constexpr SystemFolderNames system32_names = {"\\system32", "\\system32\\comdlg32.ocx", "\\system32\\mvzipunz.ocx",
                                               "\\system32\\regsvr32.exe /s "};
-constexpr SystemFolderNames system_names = {"\\system\\comdlg32.ocx", "\\system\\mvzipunz.ocx",
+constexpr SystemFolderNames system_names = {"\\system", "\\system\\comdlg32.ocx", "\\system\\mvzipunz.ocx",
                                             "\\system\\regsvr32.exe /s "};
 
 const SystemFolderNames& system_folder_names(const EngineContext& run) {
@@ -104,9 +107,24 @@ void install_zeqexe_controls(EngineContext& run) {
   // ZEQEXE folder would not exist and both copies would fail.
   assemble(run.buffers.work_path, {windows_drive(run), literal("ZEQEXE"), runtime_code(run)});
   create_folder_kept(run);
+  // With Windows on c: the same folder as the runtime folder, protected already.
+  const std::string folder = zeqexe_folder(run);
+  if (!same_name(folder, runtime_folder(run))) protect_installer_folder(run, folder);
 
   copy_and_register_in_zeqexe_folder(run, "autorun\\bin\\comdlg32.ocx", "\\comdlg32.ocx");
   copy_and_register_in_zeqexe_folder(run, "autorun\\bin\\mvzipunz.ocx", "\\mvzipunz.ocx");
+}
+
+std::string system_folder(const EngineContext& run) {
+  FixedText<80> folder;
+  assemble(folder, {windows_folder(run), literal(system_folder_names(run).folder)});
+  return std::string(buffer_name(folder.bytes()));
+}
+
+std::string zeqexe_folder(const EngineContext& run) {
+  FixedText<80> folder;
+  assemble(folder, {windows_drive(run), literal("ZEQEXE"), runtime_code(run)});
+  return std::string(buffer_name(folder.bytes()));
 }
 
 }  // namespace zeq

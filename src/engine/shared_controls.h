@@ -3,6 +3,8 @@
 // runtime folder. No outcome of a copy or a registration is examined.
 #pragma once
 
+#include <string>
+
 #include "engine/engine_context.h"
 
 namespace zeq {
@@ -12,5 +14,10 @@ namespace zeq {
 void install_system_controls(EngineContext& run);
 // Creates the ZEQEXE folder, copies both controls into it and registers those copies, every time.
 void install_zeqexe_controls(EngineContext& run);
+
+// The folders the controls go to, as the two steps name them: the system folder, and the
+// ZEQEXE folder (the drive of Windows followed by "ZEQEXE" and the runtime).
+std::string system_folder(const EngineContext& run);
+std::string zeqexe_folder(const EngineContext& run);
 
 }  // namespace zeq

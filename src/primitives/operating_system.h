@@ -29,6 +29,28 @@ struct FileContents {
   std::string bytes;
 };
 
+// What stands at a name. A link is any reparse point: a symbolic link, a junction, a mount point.
+enum class NameKind { absent, file, folder, link, unknown };
+// Who owns it. `not_kept`: its volume keeps no owners (FAT), so anyone may write there anyway.
+enum class OwnerKind { administrators, system, trusted_installer, running_account, someone_else, not_kept, unknown };
+struct NameFacts {
+  NameKind kind = NameKind::absent;
+  OwnerKind owner = OwnerKind::unknown;
+  friend bool operator==(const NameFacts&, const NameFacts&) = default;
+};
+
+// The access list a folder of the installer's gets, protected from what lies above it.
+enum class FolderAccess {
+  // The folder and all below it: administrators and the system full control, users read and run.
+  installer_only,
+  // A folder above the destination: the same for the folder itself, while what the drive's root
+  // hands down to its folders goes on down, so that the destination below gets what it would get
+  // at the root.
+  above_destination,
+};
+// `not_kept`: the volume keeps no access lists (FAT); there is nothing to set.
+enum class ProtectResult { done, not_kept, failed };
+
 class OperatingSystem {
  public:
   virtual ~OperatingSystem() = default;
@@ -62,6 +84,16 @@ class OperatingSystem {
   virtual FileContents read_file(std::string_view name) = 0;
   // The file holds exactly `bytes` afterwards, or is as it was: written beside it, then renamed.
   virtual bool write_file_durably(std::string_view name, std::string_view bytes) = 0;
+
+  // ---- Trust in the places an installation writes: what stands at a name and who owns it, and
+  // the access list of a folder the installer makes. Nothing here follows a link. ----
+  // The name made whole as the system makes it before it opens one (the current folder, or the
+  // drive's, in front of a relative name; "." and ".." taken out); nothing when it cannot be.
+  virtual std::optional<std::string> full_name(std::string_view name) = 0;
+  // What stands at the name itself, a link there examined and not what it leads to.
+  virtual NameFacts examine(std::string_view name) = 0;
+  // Gives the folder an access list of its own, in place of what it inherits (see FolderAccess).
+  virtual ProtectResult protect_folder(std::string_view name, FolderAccess access) = 0;
 
   // Ends the process at once with the code; closes no window and writes no file.
   [[noreturn]] virtual void end_run(std::int32_t code) = 0;

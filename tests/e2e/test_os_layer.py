@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """The installer's OS services and record files on Wine's file system and command processor,
-through os_layer_check.exe (the same sources as setup.exe), copies from a pressed CD among them;
-and the end of the run's exit code."""
+through os_layer_check.exe (the same sources as setup.exe), copies from a pressed CD among them,
+and what they see of a planted link; and the end of the run's exit code."""
+import os
+
 from zeq_wine import check, run_check_program, run_test
 
 
 def body(wine):
     (wine.drive_c / "zeq-os").mkdir()
+    target = wine.drive_c / "zeq-os" / "alvo"
+    target.mkdir()
+    (target / "sistema.dll").write_bytes(b"MZ sistema\r\n")
+    os.symlink(target, wine.drive_c / "zeq-os" / "ligacao")
     other = wine.folder / "other-drive"
     (other / "zeq-other").mkdir(parents=True)
     wine.map_drive("e", other)
@@ -16,6 +22,7 @@ def body(wine):
     wine.map_drive("d", cd)  # pressed: read-only
 
     run_check_program(wine, "os_layer_check", r"C:\zeq-os", r"E:\zeq-other", r"D:\controlo.ocx")
+    check([p.name for p in target.iterdir()] == ["sistema.dll"], "the folder the link leads to was changed")
 
     # The names reach the file system in UTF-16, so Wine writes them in UTF-8 on the host.
     check((wine.drive_c / "zeq-os" / "Instalação.txt").is_file(), "no file named Instalação.txt on the host")

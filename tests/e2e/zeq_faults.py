@@ -109,17 +109,18 @@ class _Mounted:
     removed, whatever the test did."""
 
     point = None
+    mounted = None  # where the mount is, when not `point` itself
 
     def mount(self, op, what, **fields):
-        """Has root mount onto `point`; when that fails the folder goes again."""
+        """Has root mount onto `mounted` (or `point`); when that fails the folder goes again."""
         try:
-            _mount(op, self.point, what, **fields)
+            _mount(op, self.mounted or self.point, what, **fields)
         except BaseException:
             shutil.rmtree(self.point, ignore_errors=True)
             raise
 
     def __exit__(self, *exc):
-        unmount(self.point)
+        unmount(self.mounted or self.point)
         shutil.rmtree(self.point, ignore_errors=True)
         return False
 
@@ -162,26 +163,31 @@ class SmallDrive(_Mounted):
 
 
 class ReadOnlyFolder(_Mounted):
-    """A folder of the prefix that nothing can write to, root and Wine included: a host folder
-    holding `files`, bound onto itself and the binding remounted read-only (what a folder without
-    the right to write is to Windows), linked in at `windows_path`."""
+    """A folder nothing can write to, root and Wine included: `name` holding `files` on a drive
+    of its own (`letter`), the folder bound onto itself and the binding remounted read-only (what
+    a folder without the right to write is to Windows). Bound in place, not linked in: a link on
+    the way to the install folder is refused before anything is written."""
 
-    def __init__(self, wine, windows_path, files):
+    def __init__(self, wine, letter, name, files):
         self.wine = wine
-        self.windows_path = windows_path
+        self.letter = letter
+        self.name = name
         self.files = files
 
     @property
+    def windows_path(self):
+        return f"{self.letter}:\\{self.name}"
+
+    @property
     def folder(self):
-        return self.point
+        return self.point / self.name
 
     def __enter__(self):
         self.point = mount_point(f"{self.wine.name}-read-only")
-        write_files(self.point, self.files)
-        self.mount("bind-read-only", f"{self.point} read-only onto itself")
-        link = self.wine.host_path(self.windows_path)
-        link.parent.mkdir(parents=True, exist_ok=True)
-        link.symlink_to(self.point)
+        write_files(self.folder, self.files)
+        self.mounted = self.folder
+        self.mount("bind-read-only", f"{self.folder} read-only onto itself")
+        self.wine.map_drive(self.letter, self.point)
         return self
 
 

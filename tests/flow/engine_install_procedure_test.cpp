@@ -67,7 +67,14 @@ TEST(InstallProcedure, TypicalRoadFromDriveDToTheClosingMessage) {
   const std::string regsvr = "run hidden C:\\WINDOWS\\system32\\regsvr32.exe /s ";
   const std::string edition = "unzip D:\\portugal\\mf\\640\\";
   const Lines expected = {
+      // Every place the runtime goes, from the root down, before the first write.
+      "examine c:\\",
+      "examine c:\\zeqexemf",
+      "examine c:\\zeqexerm",
+      "examine C:\\WINDOWS",
+      "examine C:\\WINDOWS\\system32",
       "create folder c:\\zeqexemf",
+      "protect c:\\zeqexemf",
       "check C:\\WINDOWS\\system32\\comdlg32.ocx",
       "copy D:\\autorun\\bin\\comdlg32.ocx -> C:\\WINDOWS\\system32\\comdlg32.ocx",
       regsvr + "C:\\WINDOWS\\system32\\comdlg32.ocx",
@@ -84,6 +91,12 @@ TEST(InstallProcedure, TypicalRoadFromDriveDToTheClosingMessage) {
       "unzip D:\\runtimes\\zeqexemf.ex@ -> c:\\",
       "unzip D:\\runtimes\\zeqexemf.co@ -> c:\\",
       "folder dialog from c:\\usr\\zeq",
+      // The destination and what lies above it; c:\usr made here, its access list its own.
+      "examine c:\\",
+      "examine c:\\usr",
+      "create folder c:\\usr",
+      "examine c:\\usr",
+      "protect above destination c:\\usr",
       edition + "pos640_1.in@ -> c:\\usr\\zeq",
       edition + "zeq640_2.in@ -> c:\\usr\\zeq",
       edition + "zeq640_3.in@ -> c:\\usr\\zeq",
@@ -110,12 +123,13 @@ TEST(InstallProcedure, TypicalRoadFromDriveDToTheClosingMessage) {
   };
   EXPECT_EQ(without_registry(e.journal()), expected);
 
-  // The entry is recorded after the folder is chosen and before any archive goes into it.
+  // The entry is recorded after the folder is chosen and checked and the folder above it made,
+  // before any archive goes into it.
   const Lines& j = e.journal();
-  const std::size_t dialog = index_of(j, "folder dialog from c:\\usr\\zeq");
+  const std::size_t made = index_of(j, "protect above destination c:\\usr");
   const std::size_t first_archive = index_of(j, edition + "pos640_1.in@ -> c:\\usr\\zeq");
-  ASSERT_EQ(first_archive, dialog + 1 + (j.size() - expected.size()));
-  for (std::size_t i = dialog + 1; i < first_archive; ++i) EXPECT_EQ(j[i].rfind("registry ", 0), 0u) << j[i];
+  ASSERT_EQ(first_archive, made + 1 + (j.size() - expected.size()));
+  for (std::size_t i = made + 1; i < first_archive; ++i) EXPECT_EQ(j[i].rfind("registry ", 0), 0u) << j[i];
   auto entries = registry.contents("c:/zeqexemf/zeqinst.dir");
   ASSERT_TRUE(entries.has_value());
   EXPECT_NE(entries->find("c:\\usr\\zeq"), std::string::npos);
@@ -141,7 +155,13 @@ TEST(InstallProcedure, RuntimeOnlyReturnsAfterTheRuntimeAndItsSupportFiles) {
 
   const std::string regsvr = "run hidden C:\\WINDOWS\\system32\\regsvr32.exe /s ";
   EXPECT_EQ(e.journal(), (Lines{
+                             "examine c:\\",
+                             "examine c:\\zeqexerm",
+                             "examine c:\\zeqexemf",
+                             "examine C:\\WINDOWS",
+                             "examine C:\\WINDOWS\\system32",
                              "create folder c:\\zeqexerm",
+                             "protect c:\\zeqexerm",
                              "check C:\\WINDOWS\\system32\\comdlg32.ocx",
                              "copy D:\\autorun\\bin\\comdlg32.ocx -> C:\\WINDOWS\\system32\\comdlg32.ocx",
                              regsvr + "C:\\WINDOWS\\system32\\comdlg32.ocx",
@@ -178,10 +198,11 @@ TEST(InstallProcedure, CdFoundByTheProbeAsDriveE) {
 
   EXPECT_EQ(e.run().version_source_folder.view(), padded("E:\\portugal\\rm\\640", 80, '\0'));
   const Lines j = without_registry(e.journal());
-  ASSERT_GE(j.size(), 17u);
-  EXPECT_EQ(j[14], "unzip E:\\runtimes\\zeqexerm.co@ -> c:\\");
-  EXPECT_EQ(j[15], "folder dialog from C:\\TEMP");
-  EXPECT_EQ(j[16], "unzip E:\\portugal\\rm\\640\\pos640_1.co@ -> D:\\ZEQ");
+  ASSERT_GE(j.size(), 25u);
+  EXPECT_EQ(j[20], "unzip E:\\runtimes\\zeqexerm.co@ -> c:\\");
+  EXPECT_EQ(j[21], "folder dialog from C:\\TEMP");
+  EXPECT_EQ(Lines(j.begin() + 22, j.begin() + 25), (Lines{"examine D:\\", "examine D:\\ZEQ",
+                                                         "unzip E:\\portugal\\rm\\640\\pos640_1.co@ -> D:\\ZEQ"}));
   // The start folder as start-up left it: the name followed by NULs.
   EXPECT_EQ(e.h.folder_dialog.requests[0].folder(), padded("C:\\TEMP", 80, '\0'));
   EXPECT_EQ(e.h.folder_dialog.requests[0].program_file(), padded("ZEQPOS.COB", 80));
@@ -232,7 +253,7 @@ TEST(InstallProcedure, CancelAnsweredNoShowsTheDialogAgainThenInstalls) {
   EXPECT_EQ(e.install(), 1000 + toolkit_op::toolkit_end);
 
   const Lines j = without_registry(e.journal());
-  const Lines after_runtime(j.begin() + 16, j.begin() + 21);
+  const Lines after_runtime(j.begin() + 22, j.begin() + 27);
   EXPECT_EQ(after_runtime, (Lines{"folder dialog from c:\\usr\\zeq", cancel_box, "folder dialog from c:\\usr\\zeq",
                                   cancel_box, "folder dialog from c:\\usr\\zeq"}));
   ASSERT_EQ(e.h.folder_dialog.requests.size(), 3u);
@@ -260,10 +281,10 @@ TEST(InstallProcedure, CancelAnsweredYesLeavesWithNothingRecorded) {
   e.h.toolkit.script({ScriptedToolkit::reply('y')});
   EXPECT_EQ(e.install(), std::nullopt);
   const Lines& j = e.journal();
-  ASSERT_EQ(j.size(), 18u);
-  EXPECT_EQ(j[15], "unzip D:\\runtimes\\zeqexemf.co@ -> c:\\");
-  EXPECT_EQ(j[16], "folder dialog from c:\\usr\\zeq");
-  EXPECT_EQ(j[17], cancel_box);
+  ASSERT_EQ(j.size(), 24u);
+  EXPECT_EQ(j[21], "unzip D:\\runtimes\\zeqexemf.co@ -> c:\\");
+  EXPECT_EQ(j[22], "folder dialog from c:\\usr\\zeq");
+  EXPECT_EQ(j[23], cancel_box);
   EXPECT_TRUE(e.run().destination_folder.is_blank());
 }
 
@@ -311,9 +332,9 @@ TEST(InstallProcedure, RepeatAnsweredYesAsksAgainFromTheSameInitialFolder) {
   e.h.toolkit.script({ScriptedToolkit::reply('y'), ScriptedToolkit::reply('\0')});
   EXPECT_EQ(e.install(), 1000 + toolkit_op::message_box);
   const Lines j = without_registry(e.journal());
-  EXPECT_EQ(Lines(j.begin() + 16, j.begin() + 20),
-            (Lines{"folder dialog from c:\\usr\\zeq", repeat_box, "folder dialog from c:\\usr\\zeq",
-                   "unzip D:\\portugal\\mf\\640\\pos640_1.in@ -> c:\\zeq"}));
+  EXPECT_EQ(Lines(j.begin() + 22, j.begin() + 28),
+            (Lines{"folder dialog from c:\\usr\\zeq", repeat_box, "folder dialog from c:\\usr\\zeq", "examine c:\\",
+                   "examine c:\\zeq", "unzip D:\\portugal\\mf\\640\\pos640_1.in@ -> c:\\zeq"}));
 }
 
 // "n" to the repeat question takes the root of drive C as the install folder.
@@ -326,8 +347,9 @@ TEST(InstallProcedure, RootOfDriveCAcceptedWithNo) {
   EXPECT_EQ(e.install(), 1000 + toolkit_op::toolkit_end);
 
   const Lines j = without_registry(e.journal());
-  EXPECT_EQ(j[17], repeat_box);
-  EXPECT_EQ(j[18], "unzip D:\\portugal\\mf\\640\\pos640_1.in@ -> C:\\");
+  EXPECT_EQ(j[23], repeat_box);
+  EXPECT_EQ(j[24], "examine C:\\");
+  EXPECT_EQ(j[25], "unzip D:\\portugal\\mf\\640\\pos640_1.in@ -> C:\\");
   EXPECT_EQ(index_of(j, "copy D:\\portugal\\mf\\640\\ZEQROT.TXT -> C:\\\\ZEQROT.TXT") < j.size(), true);
   EXPECT_EQ(Lines(j.end() - 4, j.end()),
             (Lines{"set drive C", "change folder C:\\", "run visible set cobdir=zeqxxx & %comspec% /C call rodez.bat",
@@ -348,9 +370,14 @@ TEST(InstallProcedure, ExtractionFailureEndsTheRunWithEveryWindowClosed) {
   EXPECT_EQ(e.install(), 1000 + toolkit_op::toolkit_end);
 
   const Lines j = without_registry(e.journal());
-  EXPECT_EQ(Lines(j.begin() + 16, j.end()),
+  EXPECT_EQ(Lines(j.begin() + 22, j.end()),
             (Lines{
                 "folder dialog from c:\\usr\\zeq",
+                "examine c:\\",
+                "examine c:\\usr",
+                "create folder c:\\usr",
+                "examine c:\\usr",
+                "protect above destination c:\\usr",
                 "unzip D:\\portugal\\mf\\640\\pos640_1.in@ -> c:\\usr\\zeq",
                 "unzip D:\\portugal\\mf\\640\\zeq640_2.in@ -> c:\\usr\\zeq",
                 "unzip D:\\portugal\\mf\\640\\zeq640_3.in@ -> c:\\usr\\zeq ERR",

@@ -98,7 +98,7 @@ TEST(SharedControls, ControlsAlreadyInTheSystemFolderAreOnlyRegistered) {
 }
 
 // The CD found by the drive probe at the root of E: gives its sources there; Windows on drive D
-// gets its ZEQEXE folder created there before the copies into it.
+// gets its ZEQEXE folder created and protected there before the copies into it.
 TEST(SharedControls, ProbedCdAndWindowsOnDriveD) {
   EngineRun e;
   e.os.variables["windir"] = "D:\\WINNT";
@@ -117,6 +117,7 @@ TEST(SharedControls, ProbedCdAndWindowsOnDriveD) {
                              regsvr + "D:\\WINNT\\system32\\mvzipunz.ocx",
                              "copy E:\\autorun\\bin\\msvbvm50.dll -> c:\\zeqexerm\\msvbvm50.dll",
                              "create folder D:\\ZEQEXErm",
+                             "protect D:\\ZEQEXErm",  // not the runtime folder: protected of its own
                              "copy E:\\autorun\\bin\\comdlg32.ocx -> D:\\ZEQEXErm\\comdlg32.ocx",
                              regsvr + "D:\\ZEQEXErm\\comdlg32.ocx",
                              "copy E:\\autorun\\bin\\mvzipunz.ocx -> D:\\ZEQEXErm\\mvzipunz.ocx",

@@ -58,6 +58,16 @@ std::map<std::string, std::string> FakeDisk::state() const {
   return out;
 }
 
+void FakeDisk::plant_link(std::string_view name, std::string_view target) {
+  put_folder(name);
+  links[key(name)] = std::string(target);
+}
+
+OwnerKind FakeDisk::owner_of(std::string_view name) const {
+  auto found = owners.find(key(name));
+  return found == owners.end() ? OwnerKind::administrators : found->second;
+}
+
 namespace {
 
 class DiskRecordFile : public RecordFile {

@@ -14,6 +14,7 @@
 
 #include "engine/file_keeper.h"
 #include "items/module_requests.h"
+#include "primitives/operating_system.h"
 #include "registry/record_file.h"
 
 namespace zeq::testing {
@@ -59,6 +60,17 @@ class FakeDisk {
   std::optional<std::size_t> cut_after;
   std::size_t changes_made = 0;
   std::map<std::string, std::size_t, std::less<>> calls;  // changes by operation
+
+  // ---- Links, owners and access lists: the places a standard user may have turned ----
+  // A link at `name` (to a folder, as a junction is) leading to `target`; the disk does not
+  // follow it, so a write through it would be a write beside the target.
+  void plant_link(std::string_view name, std::string_view target);
+  bool is_link(std::string_view name) const { return links.count(key(name)) != 0; }
+  OwnerKind owner_of(std::string_view name) const;
+  std::map<std::string, std::string> links;         // by key: what each leads to
+  std::map<std::string, OwnerKind> owners;          // by key; any other name is the administrators'
+  std::vector<std::string> unexaminable;            // keys of names whose facts cannot be read
+  std::map<std::string, FolderAccess> access_lists;  // by key: what each folder protected got
 };
 
 // Registry files on the fake disk. Writes and rewrites count as changes "registry write".

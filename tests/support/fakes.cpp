@@ -186,6 +186,38 @@ bool RecordingOs::write_file_durably(std::string_view name, std::string_view byt
   disk.put_file(name, bytes);
   return true;
 }
+std::optional<std::string> RecordingOs::full_name(std::string_view name) {
+  std::string whole(name);
+  for (char& c : whole) c = c == '/' ? '\\' : c;
+  if (whole.size() >= 2 && whole[1] == ':') {
+    if (whole.size() == 2 || whole[2] != '\\') whole.insert(2, "\\");
+    return whole;
+  }
+  if (whole.rfind("\\\\", 0) == 0) return whole;
+  if (whole.rfind("\\", 0) == 0) return folder.substr(0, 2) + whole;
+  return folder + "\\" + whole;
+}
+NameFacts RecordingOs::examine(std::string_view name) {
+  journal_.push_back("examine " + std::string(name));
+  const std::string key = FakeDisk::key(name);
+  if (std::find(disk.unexaminable.begin(), disk.unexaminable.end(), key) != disk.unexaminable.end()) {
+    return {NameKind::unknown, OwnerKind::unknown};
+  }
+  if (disk.is_link(name)) return {NameKind::link, disk.owner_of(name)};
+  if (disk.is_file(name)) return {NameKind::file, disk.owner_of(name)};
+  // A drive's root, and a folder that holds anything, are there though never put.
+  if (disk.exists(name) || key.size() == 3 || disk.holds_anything_below(name)) {
+    return {NameKind::folder, disk.owner_of(name)};
+  }
+  return {};
+}
+ProtectResult RecordingOs::protect_folder(std::string_view name, FolderAccess access) {
+  journal_.push_back(std::string(access == FolderAccess::installer_only ? "protect " : "protect above destination ") +
+                     std::string(name));
+  if (!disk.is_folder(name) || disk.is_link(name) || !disk.change("protect")) return ProtectResult::failed;
+  disk.access_lists[FakeDisk::key(name)] = access;
+  return ProtectResult::done;
+}
 void RecordingOs::add_file(std::string_view name, std::string_view contents) {
   if (!has_file(name)) disk.put_file(name, contents);
 }

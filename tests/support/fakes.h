@@ -3,6 +3,7 @@
 // with the expected sequence. The lines:
 //   the operating system    "copy D:\a -> C:\b", "run hidden C:\x /s y", "check C:\f", "end run 16" ...
 //   keeping undoable        "keep rename A -> B", "keep journal F", "keep read F", "keep write F" ...
+//   trust in places         "examine C:\x", "protect C:\x", "protect above destination C:\x"
 //   the toolkit             "toolkit <operation>[ <what it names>][ [<value set>]]"
 //   the folder dialog       "folder dialog from <initial folder>"
 //   the extraction module   "unzip <archive> -> <target>[ ERR]"
@@ -75,6 +76,13 @@ class RecordingOs : public OperatingSystem {
   bool append(std::string_view name, std::string_view bytes) override { return append_durably(name, bytes); }
   FileContents read_file(std::string_view name) override;
   bool write_file_durably(std::string_view name, std::string_view bytes) override;
+  // A name is whole from its root; "X:name" gets its drive's root, any other the current folder.
+  std::optional<std::string> full_name(std::string_view name) override;
+  // "examine <name>", answered from the disk's links and owners.
+  NameFacts examine(std::string_view name) override;
+  // "protect <folder>" (FolderAccess::installer_only) or "protect above destination <folder>";
+  // a change of the disk ("protect").
+  ProtectResult protect_folder(std::string_view name, FolderAccess access) override;
   [[noreturn]] void end_run(std::int32_t code) override;
 
   // Files that exist, by name as the installer spells it (compared without regard to case).

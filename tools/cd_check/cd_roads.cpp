@@ -94,6 +94,10 @@ class DryOs : public OperatingSystem {
   bool append(std::string_view, std::string_view) override { return true; }
   FileContents read_file(std::string_view) override { return {}; }
   bool write_file_durably(std::string_view, std::string_view) override { return true; }
+  // Every place the installation writes is a sound folder, there once it is made.
+  std::optional<std::string> full_name(std::string_view name) override { return std::string(name); }
+  NameFacts examine(std::string_view) override { return {NameKind::folder, OwnerKind::administrators}; }
+  ProtectResult protect_folder(std::string_view, FolderAccess) override { return ProtectResult::done; }
   [[noreturn]] void end_run(std::int32_t) override { throw RunEnded{}; }
 
   std::string toolkit_configuration;

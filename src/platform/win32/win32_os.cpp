@@ -1,5 +1,7 @@
 #include "platform/win32/win32_os.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -291,5 +293,221 @@ std::optional<std::string> WindowsOs::environment(std::string_view name) {
 }
 
 void WindowsOs::end_run(std::int32_t code) { ExitProcess(static_cast<UINT>(code)); }
+
+// ---- Trust in places: owners and access lists, with XP's functions only. ----
+
+namespace {
+
+// A well-known account or group, by its authority and sub-authorities (AllocateAndInitializeSid,
+// which XP has, where CreateWellKnownSid lacks the service accounts).
+class KnownSid {
+ public:
+  KnownSid(std::initializer_list<DWORD> parts) {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    DWORD p[8] = {};
+    std::size_t n = 0;
+    for (DWORD part : parts) p[n++] = part;
+    if (!AllocateAndInitializeSid(&nt, static_cast<BYTE>(n), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], &sid_)) {
+      sid_ = nullptr;
+    }
+  }
+  ~KnownSid() {
+    if (sid_) FreeSid(sid_);
+  }
+  KnownSid(const KnownSid&) = delete;
+  KnownSid& operator=(const KnownSid&) = delete;
+  PSID get() const { return sid_; }
+  bool is(PSID other) const { return sid_ && other && EqualSid(sid_, other); }
+
+ private:
+  PSID sid_ = nullptr;
+};
+
+const KnownSid& administrators() {
+  static const KnownSid sid{SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS};
+  return sid;
+}
+const KnownSid& local_system() {
+  static const KnownSid sid{SECURITY_LOCAL_SYSTEM_RID};
+  return sid;
+}
+const KnownSid& users() {
+  static const KnownSid sid{SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS};
+  return sid;
+}
+// The service that owns the system's own files from Vista on.
+const KnownSid& trusted_installer() {
+  static const KnownSid sid{80, 956008885u, 3418522649u, 1831038044u, 1853292631u, 2271478464u};
+  return sid;
+}
+
+// Whether the account that runs the installer is `sid` (the user of the process's token).
+bool is_running_account(PSID sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<std::uint8_t> buffer(size ? size : 1);
+  bool same = GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+              EqualSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, sid);
+  CloseHandle(token);
+  return same;
+}
+
+// The root of the volume the name is on, such as "C:\", or a mount point's folder.
+std::wstring volume_root(const std::wstring& name) {
+  std::vector<wchar_t> root(name.size() + MAX_PATH + 1);
+  if (!GetVolumePathNameW(name.c_str(), root.data(), static_cast<DWORD>(root.size()))) return {};
+  return root.data();
+}
+
+// Whether the volume keeps owners and access lists (FAT keeps none).
+bool keeps_access_lists(const std::wstring& name) {
+  std::wstring root = volume_root(name);
+  DWORD flags = 0;
+  if (root.empty() || !GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) {
+    return true;  // cannot tell: take it that it does, and trust nothing unread
+  }
+  return (flags & FS_PERSISTENT_ACLS) != 0;
+}
+
+OwnerKind owner_kind(PSID owner) {
+  if (administrators().is(owner)) return OwnerKind::administrators;
+  if (local_system().is(owner)) return OwnerKind::system;
+  if (trusted_installer().is(owner)) return OwnerKind::trusted_installer;
+  if (is_running_account(owner)) return OwnerKind::running_account;
+  return OwnerKind::someone_else;
+}
+
+// The entry itself, never what a link there leads to.
+HANDLE open_entry(const std::wstring& name, DWORD access) {
+  return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+DWORD attributes_of(HANDLE entry) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return GetFileInformationByHandle(entry, &information) ? information.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+}
+
+constexpr DWORD read_and_run = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
+
+// What the drive's root hands down to its folders, to be handed on unchanged by a folder above
+// the destination: the root's inheritable entries, inherited-only here so that they do not apply
+// to that folder itself.
+bool add_root_inheritance(const std::wstring& folder, std::vector<std::uint8_t>& entries) {
+  std::wstring root = volume_root(folder);
+  if (root.empty()) return false;
+  PACL root_list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(root.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &root_list,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  for (DWORD i = 0; root_list && i < root_list->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(root_list, i, &ace)) continue;
+    auto* header = static_cast<ACE_HEADER*>(ace);
+    if (!(header->AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE))) continue;
+    const std::size_t at = entries.size();
+    entries.insert(entries.end(), static_cast<std::uint8_t*>(ace), static_cast<std::uint8_t*>(ace) + header->AceSize);
+    auto* copy = reinterpret_cast<ACE_HEADER*>(entries.data() + at);
+    copy->AceFlags = static_cast<BYTE>((copy->AceFlags & ~INHERITED_ACE) | INHERIT_ONLY_ACE);
+  }
+  LocalFree(descriptor);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> WindowsOs::full_name(std::string_view name) {
+  std::wstring given = wide(name);
+  std::wstring whole = fetch_text(
+      [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(given.c_str(), size, buffer, nullptr); });
+  if (whole.empty()) return std::nullopt;
+  return narrow(whole);
+}
+
+NameFacts WindowsOs::examine(std::string_view name) {
+  NameFacts facts;
+  const std::wstring path = wide(name);
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    facts.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::absent : NameKind::unknown;
+    return facts;
+  }
+  HANDLE entry = open_entry(path, READ_CONTROL | FILE_READ_ATTRIBUTES);
+  if (entry == INVALID_HANDLE_VALUE) {
+    facts.kind = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? NameKind::link : NameKind::unknown;
+    return facts;
+  }
+  // Asked again of the entry opened: the name may have been made a link in between.
+  const DWORD opened = attributes_of(entry);
+  if (opened == INVALID_FILE_ATTRIBUTES) {
+    facts.kind = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? NameKind::link : NameKind::unknown;
+  } else if ((attributes | opened) & FILE_ATTRIBUTE_REPARSE_POINT) {
+    facts.kind = NameKind::link;
+  } else {
+    facts.kind = opened & FILE_ATTRIBUTE_DIRECTORY ? NameKind::folder : NameKind::file;
+  }
+  // The owner of the entry itself, a link's too (a drive's root is never taken for a link).
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) == ERROR_SUCCESS &&
+      owner) {
+    facts.owner = owner_kind(owner);
+  }
+  if (descriptor) LocalFree(descriptor);
+  if ((facts.owner == OwnerKind::unknown || facts.owner == OwnerKind::someone_else) && !keeps_access_lists(path)) {
+    facts.owner = OwnerKind::not_kept;
+  }
+  CloseHandle(entry);
+  return facts;
+}
+
+ProtectResult WindowsOs::protect_folder(std::string_view name, FolderAccess access) {
+  const std::wstring path = wide(name);
+  if (!keeps_access_lists(path)) return ProtectResult::not_kept;
+  if (!administrators().get() || !local_system().get() || !users().get()) return ProtectResult::failed;
+
+  // Full control for administrators and the system, read and run for users; for the runtime
+  // folders on everything below as well, for a folder above the destination on itself alone.
+  const BYTE own_inheritance =
+      access == FolderAccess::installer_only ? BYTE(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) : BYTE(0);
+  std::vector<std::uint8_t> handed_down;
+  if (access == FolderAccess::above_destination && !add_root_inheritance(path, handed_down)) {
+    return ProtectResult::failed;
+  }
+  const std::pair<PSID, DWORD> own[] = {
+      {administrators().get(), FILE_ALL_ACCESS}, {local_system().get(), FILE_ALL_ACCESS}, {users().get(), read_and_run}};
+  DWORD size = sizeof(ACL) + static_cast<DWORD>(handed_down.size());
+  for (const auto& [sid, mask] : own) size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
+  std::vector<std::uint8_t> list_bytes((size + 3) & ~DWORD(3));
+  PACL list = reinterpret_cast<PACL>(list_bytes.data());
+  if (!InitializeAcl(list, static_cast<DWORD>(list_bytes.size()), ACL_REVISION)) return ProtectResult::failed;
+  // What the root hands down first: its refusals stay ahead of every grant.
+  if (!handed_down.empty() &&
+      !AddAce(list, ACL_REVISION, MAXDWORD, handed_down.data(), static_cast<DWORD>(handed_down.size()))) {
+    return ProtectResult::failed;
+  }
+  for (const auto& [sid, mask] : own) {
+    if (!AddAccessAllowedAceEx(list, ACL_REVISION, own_inheritance, mask, sid)) return ProtectResult::failed;
+  }
+
+  // Asked of the name first: Wine opens what a link leads to even when told not to follow it.
+  const DWORD named = GetFileAttributesW(path.c_str());
+  if (named == INVALID_FILE_ATTRIBUTES || (named & FILE_ATTRIBUTE_REPARSE_POINT)) return ProtectResult::failed;
+  HANDLE folder = open_entry(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES);
+  if (folder == INVALID_HANDLE_VALUE) return ProtectResult::failed;
+  const DWORD attributes = attributes_of(folder);
+  bool done = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+              !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+              SetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, list, nullptr) == ERROR_SUCCESS;
+  CloseHandle(folder);
+  return done ? ProtectResult::done : ProtectResult::failed;
+}
 
 }  // namespace zeq::win32

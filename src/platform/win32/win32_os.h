@@ -52,6 +52,15 @@ class WindowsOs : public OperatingSystem {
   bool write_file_durably(std::string_view name, std::string_view bytes) override;
   [[noreturn]] void end_run(std::int32_t code) override;
 
+  // GetFullPathNameW.
+  std::optional<std::string> full_name(std::string_view name) override;
+  // The name's attributes (a reparse point is a link), then the entry itself opened without
+  // following it (FILE_FLAG_OPEN_REPARSE_POINT) for its attributes again and its owner.
+  NameFacts examine(std::string_view name) override;
+  // Opened without following a link, refused unless a plain folder, then SetSecurityInfo with a
+  // protected access list; Windows hands it down to what the folder holds.
+  ProtectResult protect_folder(std::string_view name, FolderAccess access) override;
+
   // The command processor: %comspec%, or cmd.exe of the system folder when it is not set.
   static std::wstring command_processor();
 

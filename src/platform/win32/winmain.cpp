@@ -43,10 +43,26 @@ void load_drawing_libraries() {
   }
 }
 
+// Where Windows offers it (10 22H2, 11), the installer follows no junction that a standard user
+// made. Looked up at run time; older Windows go on without it. The processes it starts do not
+// inherit it, so the installer checks its places itself all the same.
+void refuse_redirection_by_users() {
+  using SetMitigationCall = BOOL(WINAPI*)(int, PVOID, SIZE_T);
+  constexpr int redirection_trust_policy = 16;  // ProcessRedirectionTrustPolicy
+  constexpr DWORD enforce_redirection_trust = 0x1;
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto set_policy = kernel ? reinterpret_cast<SetMitigationCall>(
+                                 reinterpret_cast<void*>(GetProcAddress(kernel, "SetProcessMitigationPolicy")))
+                           : nullptr;
+  DWORD policy = enforce_redirection_trust;
+  if (set_policy) set_policy(redirection_trust_policy, &policy, sizeof(policy));
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   restrict_library_search();
+  refuse_redirection_by_users();
   load_drawing_libraries();
   zeq::win32::initialize_common_controls(ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS);
 

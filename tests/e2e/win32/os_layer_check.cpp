@@ -3,8 +3,10 @@
 // and exits with the number of failures.
 //
 //   os_layer_check.exe WORK_FOLDER OTHER_DRIVE_FOLDER CD_FILE
-//                                                       the checks; both folders exist and are
-//                                                       empty, CD_FILE is a file of a pressed CD
+//                                                       the checks; both folders exist, the
+//                                                       first holding only the link "ligacao"
+//                                                       to its folder "alvo", the second empty;
+//                                                       CD_FILE is a file of a pressed CD
 //   os_layer_check.exe end CODE                         ends the run with CODE
 //   os_layer_check.exe /S /C "LINE"                     as a command processor: writes what it was
 //                                                       handed to %zeqcheck_record%
@@ -350,6 +352,29 @@ void check_record_files(const std::string& work) {
   SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// What the check of the installation's places sees: WORK_FOLDER holds "ligacao", a link the test
+// planted (a Unix symbolic link, which Wine reports as a reparse point) to its folder "alvo".
+void check_places(zeq::win32::WindowsOs& os, const std::string& work) {
+  os.create_folder(work + "\\pasta");
+  write_file(work + "\\ficheiro.txt", "x");
+  const zeq::NameFacts folder = os.examine(work + "\\pasta");
+  check(folder.kind == zeq::NameKind::folder &&
+            (folder.owner == zeq::OwnerKind::running_account || folder.owner == zeq::OwnerKind::administrators),
+        "a folder made here is a folder of the running account");
+  check(os.examine(work + "\\ficheiro.txt").kind == zeq::NameKind::file, "a file is a file");
+  check(os.examine(work + "\\nada").kind == zeq::NameKind::absent, "a name not there is absent");
+  check(os.examine(work + "\\nada\\mais").kind == zeq::NameKind::absent, "below a name not there, absent");
+  check(os.examine(work + "\\ligacao").kind == zeq::NameKind::link, "a planted link is a link, not followed");
+  check(os.examine(work + "\\alvo").kind == zeq::NameKind::folder, "the folder it leads to is a folder");
+  check(os.full_name(work + "\\alvo\\..\\pasta\\.") == work + "\\pasta", "a name made whole as the system makes it");
+  check(os.protect_folder(work + "\\pasta", zeq::FolderAccess::installer_only) == zeq::ProtectResult::done,
+        "a plain folder takes its access list");
+  check(os.protect_folder(work + "\\ligacao", zeq::FolderAccess::installer_only) == zeq::ProtectResult::failed,
+        "no access list is set through a link");
+  check(os.protect_folder(work + "\\nada", zeq::FolderAccess::above_destination) == zeq::ProtectResult::failed,
+        "nor on a name not there");
+}
+
 // Started by the command runner in place of the command processor: records its command line,
 // how it was asked to show itself and whether it has a console window.
 int act_as_command_processor() {
@@ -384,5 +409,6 @@ int wmain(int argc, wchar_t** argv) {
   check_environment(os);
   check_commands(os, work);
   check_record_files(work);
+  check_places(os, work);
   return report_end();
 }

@@ -100,7 +100,9 @@ FolderAnswer choose_folder(EngineContext& run) {
 }  // namespace
 
 void run_install_procedure(EngineContext& run) {
-  if (!run.units.begin(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf")) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  if (!run.units.begin(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf")) {
+    fail_installation(run, std::string(cannot_keep_journal.view()) + run.units.journal() + ".");
+  }
   create_runtime_folder(run);
   install_system_controls(run);
   install_zeqexe_controls(run);
@@ -112,9 +114,9 @@ void run_install_procedure(EngineContext& run) {
 
   build_version_source_folder(run);
   if (choose_folder(run) == FolderAnswer::given_up) {
-    // The runtime stands on its own; had its completion not been noted, the next start would take
-    // it away.
-    if (!run.units.complete()) run.units.undo();
+    // Cancelled: the disk goes back to what it was before the run, as after a failure; the
+    // caller then starts over (the wizard) or ends the run (an update).
+    run.units.undo();
     return;
   }
 
@@ -123,8 +125,8 @@ void run_install_procedure(EngineContext& run) {
   run.unzip_request.set_target_folder(chosen);
   run.destination_folder.assign(chosen);
   // Both registry files: recording the folder under one runtime blanks it in the other's.
-  if (!run.units.enter_component({"c:/zeqexemf/zeqinst.dir", "c:/zeqexerm/zeqinst.dir"})) {
-    fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  if (!run.units.enter_component(trim_blanks(chosen), {"c:/zeqexemf/zeqinst.dir", "c:/zeqexerm/zeqinst.dir"})) {
+    fail_installation(run, std::string(cannot_keep_journal.view()) + run.units.journal() + ".");
   }
   register_installation(run);
   extract_component_archives(run);

@@ -19,6 +19,8 @@ from zeq_wine import TestFailure, check, log
 KEPT_NOTE = "A instalação anterior foi mantida tal como estava."
 NOTHING_LEFT_NOTE = "Nada desta instalação ficou no disco."
 RECOVERY_TITLE = "Instalação Interrompida"
+# The journal, in the installer's own folder in the Windows folder.
+JOURNAL = r"c:\windows\zeqinst\zeqinst.jnl"
 RECOVERED_TEXT = "A última instalação foi interrompida. A instalação anterior foi reposta tal como estava."
 NOTHING_LEFT_TEXT = "A última instalação foi interrompida. Nada dela ficou no disco."
 

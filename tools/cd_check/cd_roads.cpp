@@ -93,6 +93,14 @@ class DryOs : public OperatingSystem {
   bool append(std::string_view, std::string_view) override { return true; }
   FileContents read_file(std::string_view) override { return {}; }
   bool write_file_durably(std::string_view, std::string_view) override { return true; }
+  OwnFolder own_folder() override {
+    return {OwnFolder::State::ready, std::string(windows_folder) + "\\zeqinst", std::string(windows_folder)};
+  }
+  Lock hold_lock(std::string_view) override { return Lock::held; }
+  Presence presence(std::string_view name) override {
+    return on_cd(trim_blanks(name)) ? Presence::file : Presence::absent;
+  }
+  bool remove_at_restart(std::string_view) override { return true; }
   [[noreturn]] void end_run(std::int32_t) override { throw RunEnded{}; }
 
   std::string toolkit_configuration;

@@ -1,5 +1,6 @@
 #include "engine/kept_steps.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/text_assembly.h"
@@ -65,6 +66,7 @@ std::string with_name(std::string_view text, std::string_view name, std::size_t 
   const std::string tail = more ? std::string(and_more.view()) + std::to_string(more) + ")" : std::string();
   const std::size_t room = MessageBlock::text_width - (text.size() - 1) - tail.size();
   std::string shown(name);
+  std::replace(shown.begin(), shown.end(), '/', '\\');  // as Windows shows a name
   if (shown.size() > room) {
     const std::size_t head = (room - 1) / 2;
     shown = shown.substr(0, head) + '\x85' + shown.substr(shown.size() - (room - 1 - head));  // an ellipsis

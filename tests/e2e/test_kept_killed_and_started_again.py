@@ -2,11 +2,13 @@
 """setup.exe killed during the extraction of a large archive, and started again: release 1 is
 installed in c:\\usr\\zeq; the update from release 2, whose fifth component archive holds a file
 of 120 MiB, is killed while that file is being written, after the runtime and four archives were
-extracted over the earlier installation. The journal (c:\\windows\\zeqinst\\zeqinst.jnl) is on the disk. Started
-again, the installer puts the earlier installation back before its first window and says so in a
-message box; then its main window lists the installation as before, and F3 ends the run. The
-install folder, the runtime folder and the registry files are byte for byte what they were, and
-the journal is gone."""
+extracted over the earlier installation. The journal (c:\\windows\\zeqinst\\zeqinst.jnl) is on
+the disk; 37 zero bytes are put behind its last record (what a file system can show of an
+append that never reached the disk), a torn tail that is cut. Started again, the installer puts
+the earlier installation back before its first window and says so in a message box; then its
+main window lists the installation as before, and F3 ends the run. The install folder, the
+runtime folder and the registry files are byte for byte what they were, and the journal is
+gone."""
 import time
 
 from zeq_kept import (JOURNAL, RECOVERED_TEXT, check_same_digest, digest, earlier_installation, kill_setup, newer_cd,
@@ -48,6 +50,8 @@ def body(wine):
     log(f"killed while {temporary.name} held {temporary.stat().st_size if temporary.exists() else 0} bytes")
     check(host_file(wine, JOURNAL).is_file(), "the killed run left no journal")
     check(digest(wine) != before, "the killed run had changed nothing yet")
+    with open(host_file(wine, JOURNAL), "ab") as journal:
+        journal.write(bytes(37))
 
     again = Road(wine)
     recovery_message(again, cd, RECOVERED_TEXT)

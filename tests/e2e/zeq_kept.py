@@ -23,6 +23,9 @@ RECOVERY_TITLE = "Instalação Interrompida"
 JOURNAL = r"c:\windows\zeqinst\zeqinst.jnl"
 RECOVERED_TEXT = "A última instalação foi interrompida. A instalação anterior foi reposta tal como estava."
 NOTHING_LEFT_TEXT = "A última instalação foi interrompida. Nada dela ficou no disco."
+RUNNING_TITLE = "Instalação em Curso"
+RUNNING_TEXT = ("Já está a decorrer uma instalação do ZEQ-Software neste computador. Espere que termine: "
+                "esta termina aqui sem nada alterar.")
 
 
 def failure_text(road, note):
@@ -72,19 +75,20 @@ def check_nothing_left(wine, before, folder=TYPICAL_FOLDER):
     check(before.get("c:\\zeqexemf") == "missing", "the runtime folder was there before the installation")
 
 
-def earlier_installation(wine):
-    """Release 1 installed by the installer from its CD into c:\\usr\\zeq, with the shop's own
-    files beside it; returns that CD."""
+def earlier_installation(wine, folder=TYPICAL_FOLDER):
+    """Release 1 installed by the installer from its CD into `folder` (c:\\usr\\zeq), with the
+    shop's own files beside it; returns that CD."""
     cd = make_full_cd(wine, wine.folder / "cd-release-1")
-    write_files(host_file(wine, TYPICAL_FOLDER), USER_FILES)
-    typical_road(Road(wine), cd)
-    check_typical_result(wine, cd)
+    write_files(host_file(wine, folder), USER_FILES)
+    typical_road(Road(wine), cd, folder=folder)
+    check_typical_result(wine, cd, folder)
     return cd
 
 
 def newer_cd(wine, damage=None, grow=None):
     """The CD of the next release: every archive's files (and the documents) with other bytes, one
-    file more in each archive. `grow`: archive name to a number of bytes added to its first file
+    file more in each archive (in "programas", or in its runtime folder for a runtime archive).
+    `grow`: archive name to a number of bytes added to its first file
     (hard to compress, so that its extraction takes time and room)."""
     cd = make_full_cd(wine, wine.folder / "cd-release-2", damage=damage)
     edition = cd / "portugal" / "mf" / "640"
@@ -122,7 +126,9 @@ def rewrite_archive(path, extra_bytes=0):
                 data += os.urandom(extra_bytes)
             first = False
             new.writestr(info.filename, data)
-        new.writestr(f"programas/novo-{path.name}.txt", b"new in release 2\r\n")
+        # A runtime archive, extracted into c:\\, writes only into its runtime folder.
+        folder = path.stem if path.parent.name == "runtimes" else "programas"
+        new.writestr(f"{folder}/novo-{path.name}.txt", b"new in release 2\r\n")
 
 
 def start_update(road, cd, folder=TYPICAL_FOLDER):
@@ -169,6 +175,12 @@ def recovery_message(road, cd, expected_text):
     check(not road.wine.x_windows(MAIN_TITLE), "the main window came before the recovery message")
     road.key(box, "Return")
     return box
+
+
+def own_files(wine):
+    """The installer's own folder (the journal and the lock), name to bytes."""
+    folder = host_file(wine, JOURNAL).parent
+    return {p.name.lower(): p.read_bytes() for p in folder.iterdir()} if folder.is_dir() else {}
 
 
 def check_no_installation_left(wine):

@@ -53,6 +53,9 @@ constexpr auto lock_failed_text =
     "Não foi possível abrir o ficheiro «@» do instalador. Nada foi alterado. Apague-o e volte a "
     "iniciar a instalação."_w;
 constexpr auto and_more = " (e mais "_w;
+constexpr auto not_all_undone =
+    "Nem tudo pôde ser reposto: feche os programas ZEQ-Software e volte a iniciar a instalação, que "
+    "acaba de o repor."_w;
 
 std::string sentence(std::string_view lead, std::string_view name) {
   return std::string(lead) + std::string(name) + ".";
@@ -106,11 +109,16 @@ void complete_kept(EngineContext& run) {
 }
 
 void fail_installation(EngineContext& run, std::string_view what) {
-  const std::string text = std::string(what) + " " + std::string(run.units.failure_note());
-  run.units.undo();
+  const bool undone = run.units.undo();
+  const std::string text =
+      std::string(what) + " " + std::string(undone ? run.units.failure_note() : not_all_undone.view());
   show_installation_error(run, text);
   close_all_windows(run);
   run.end_run();
+}
+
+void undo_after_module_failure(EngineContext& run) {
+  if (!run.units.undo()) show_installation_error(run, not_all_undone.view());
 }
 
 void hold_single_installation(EngineContext& run) {

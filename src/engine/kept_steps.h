@@ -19,6 +19,10 @@ void create_folder_kept(EngineContext& run);
 void complete_kept(EngineContext& run);
 // Undoes the installation, says so with `what` went wrong, closes every window and ends the run.
 [[noreturn]] void fail_installation(EngineContext& run, std::string_view what);
+// Undoes the installation after the extraction module has said what failed; when something
+// could not be put back (the module said it was), says that too. The journal then stays for the
+// next start.
+void undo_after_module_failure(EngineContext& run);
 // First thing at start-up: the installer's own folder and its lock, so that one installer runs
 // at a time. Another installer running, or a folder that cannot be used, is said and ends the
 // run before anything of the disk is touched.

@@ -11,8 +11,8 @@ runtime folder and the registry files are byte for byte what they were, and the 
 gone."""
 import time
 
-from zeq_kept import (JOURNAL, RECOVERED_TEXT, check_same_digest, digest, earlier_installation, kill_setup, newer_cd,
-                      recovery_message, start_update)
+from zeq_kept import (JOURNAL, check_same_digest, digest, earlier_installation, kill_setup, newer_cd,
+                      recovered_and_left, start_update)
 from zeq_roads import Road, archive_names, host_file
 from zeq_wine import TestFailure, check, log, run_test
 
@@ -53,12 +53,7 @@ def body(wine):
     with open(host_file(wine, JOURNAL), "ab") as journal:
         journal.write(bytes(37))
 
-    again = Road(wine)
-    recovery_message(again, cd, RECOVERED_TEXT)
-    window = again.wait_panel("PSETUP")
-    again.key(window, "F3")
-    again.wait_end(60)
-    check(not host_file(wine, JOURNAL).exists(), "the journal is still there after the recovery")
+    recovered_and_left(wine, cd)
     check_same_digest(before, digest(wine), "the earlier installation")
 
 

@@ -10,8 +10,8 @@ it puts the earlier installation back, on both drives, byte for byte, and remove
 from pathlib import Path
 
 from test_kept_killed_and_started_again import FIFTH, LARGE, wait_large_temporary
-from zeq_kept import (JOURNAL, RECOVERED_TEXT, RECOVERY_TITLE, check_same_digest, digest, earlier_installation,
-                      kill_setup, newer_cd, recovery_message, start_update)
+from zeq_kept import (JOURNAL, RECOVERY_TITLE, check_same_digest, digest, earlier_installation, kill_setup, newer_cd,
+                      recovered_and_left, start_update)
 from zeq_roads import Road, archive_names, host_file, message_text
 from zeq_wine import check, log, run_test
 
@@ -52,12 +52,7 @@ def body(wine):
 
     wine.map_drive("e", drive)
     log("drive E: given back")
-    again = Road(wine)
-    recovery_message(again, cd, RECOVERED_TEXT)
-    window = again.wait_panel("PSETUP")
-    again.key(window, "F3")
-    again.wait_end(60)
-    check(not host_file(wine, JOURNAL).exists(), "the journal is still there after the recovery")
+    recovered_and_left(wine, cd)
     check_same_digest(before, digest(wine, FOLDER), "the earlier installation on E: and C:")
 
 

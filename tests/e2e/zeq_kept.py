@@ -183,6 +183,17 @@ def own_files(wine):
     return {p.name.lower(): p.read_bytes() for p in folder.iterdir()} if folder.is_dir() else {}
 
 
+def recovered_and_left(wine, cd):
+    """setup.exe started again after a run cut off: it says it put the earlier installation
+    back, then shows its main window, where F3 ends the run; the journal is gone."""
+    road = Road(wine)
+    recovery_message(road, cd, RECOVERED_TEXT)
+    window = road.wait_panel("PSETUP")
+    road.key(window, "F3")
+    road.wait_end(60)
+    check(not host_file(wine, JOURNAL).exists(), "the journal is still there after the recovery")
+
+
 def check_no_installation_left(wine):
     """Nothing of a new installation that failed on C:: no runtime folder, no registry file."""
     for path in (r"c:\zeqexemf", r"c:\zeqexerm"):

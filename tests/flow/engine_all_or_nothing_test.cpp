@@ -35,6 +35,8 @@ const std::string nothing_left_note = "Nada desta instala\xE7\xE3o ficou no disc
 const std::string edition = "D:\\portugal\\mf\\640\\";
 const std::string own_folder = "C:\\WINDOWS\\zeqinst";
 const std::string journal_name = own_folder + "\\zeqinst.jnl";
+const std::string recovered_text =
+    "A \xFAltima instala\xE7\xE3o foi interrompida. A instala\xE7\xE3o anterior foi reposta tal como estava.";
 
 std::string record(std::string version, std::string folder, std::string mark) {
   folder.resize(69, ' ');
@@ -342,6 +344,27 @@ TEST_P(AllOrNothing, ADamagedFifthArchiveLeavesTheDiskAsBefore) {
   EXPECT_EQ(attempt.run.units.failure_note(), GetParam() == 0 ? nothing_left_note : kept_note);
 }
 
+// What cannot be put back after a failure is said, and the journal stays for the next start.
+TEST(AllOrNothingFailure, WhatCouldNotBePutBackIsSaidAndTheNextStartPutsItBack) {
+  Release cd("release 2");
+  const FakeDisk before = machine_with_earlier_installation(cd);
+  DiskRun attempt(before, cd);
+  attempt.unzip.damaged = {FakeDisk::key(edition + "pos06400.i1@")};
+  // Another program opens a file the third archive brings, and holds it.
+  attempt.os.disk.open_elsewhere[FakeDisk::key("c:\\usr\\zeq\\prog3.int")] = FakeDisk::Sharing::exclusive;
+  EXPECT_EQ(attempt.install(), DiskRun::End::failed);
+  EXPECT_EQ(attempt.message_texts(),
+            std::vector<std::string>{"Nem tudo p\xF4" "de ser reposto: feche os programas ZEQ-Software e volte a "
+                                     "iniciar a instala\xE7\xE3o, que acaba de o repor."});
+  EXPECT_TRUE(attempt.os.disk.exists(journal_name));
+
+  DiskRun next(attempt.os.disk, cd);
+  next.os.disk.open_elsewhere.clear();
+  EXPECT_TRUE(next.recover());
+  EXPECT_EQ(next.message_texts(), std::vector<std::string>{recovered_text});
+  EXPECT_EQ(next.os.disk.state(), before.state());
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, AllOrNothing, ::testing::Values(0, 1),
                          [](const auto& road_case) { return road_case.param == 0 ? "NewInstallation" : "Update"; });
 
@@ -380,9 +403,6 @@ FakeDisk cut_off_update(const Release& cd, const std::string& folder = "c:\\usr\
   cut.os.disk.changes_made = 0;
   return cut.os.disk;
 }
-
-const std::string recovered_text =
-    "A \xFAltima instala\xE7\xE3o foi interrompida. A instala\xE7\xE3o anterior foi reposta tal como estava.";
 
 TEST(AllOrNothingRecovery, AJournalDamagedInItsMiddleIsKeptWithWhatItNamesAndNoInstallationOverwritesIt) {
   Release cd("release 2");

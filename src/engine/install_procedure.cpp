@@ -116,7 +116,7 @@ void run_install_procedure(EngineContext& run) {
   if (choose_folder(run) == FolderAnswer::given_up) {
     // Cancelled: the disk goes back to what it was before the run, as after a failure; the
     // caller then starts over (the wizard) or ends the run (an update).
-    run.units.undo();
+    undo_cancelled_installation(run);
     return;
   }
 

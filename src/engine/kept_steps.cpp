@@ -117,6 +117,13 @@ void fail_installation(EngineContext& run, std::string_view what) {
   run.end_run();
 }
 
+void undo_cancelled_installation(EngineContext& run) {
+  if (run.units.undo()) return;
+  show_installation_error(run, not_all_undone.view());
+  close_all_windows(run);
+  run.end_run();
+}
+
 void undo_after_module_failure(EngineContext& run) {
   if (!run.units.undo()) show_installation_error(run, not_all_undone.view());
 }

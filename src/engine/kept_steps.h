@@ -19,6 +19,9 @@ void create_folder_kept(EngineContext& run);
 void complete_kept(EngineContext& run);
 // Undoes the installation, says so with `what` went wrong, closes every window and ends the run.
 [[noreturn]] void fail_installation(EngineContext& run, std::string_view what);
+// The user gave up at the folder dialog: the installation is undone as after a failure, without
+// a message; when something could not be put back, that is said and the run ends.
+void undo_cancelled_installation(EngineContext& run);
 // Undoes the installation after the extraction module has said what failed; when something
 // could not be put back (the module said it was), says that too. The journal then stays for the
 // next start.

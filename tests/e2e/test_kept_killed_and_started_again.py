@@ -5,8 +5,9 @@ of 120 MiB, is killed while that file is being written, after the runtime and fo
 extracted over the earlier installation. The journal (c:\\windows\\zeqinst\\zeqinst.jnl) is on
 the disk; 37 zero bytes are put behind its last record (what a file system can show of an
 append that never reached the disk), a torn tail that is cut. Started again, the installer puts
-the earlier installation back before its first window and says so in a message box; then its
-main window lists the installation as before, and F3 ends the run. The install folder, the
+the earlier installation back before its first window and says so in a message box (a second
+setup.exe started while that message waits says that an installation is running and ends,
+changing nothing); then its main window lists the installation as before, and F3 ends the run. The install folder, the
 runtime folder and the registry files are byte for byte what they were, and the journal is
 gone."""
 import time
@@ -53,7 +54,7 @@ def body(wine):
     with open(host_file(wine, JOURNAL), "ab") as journal:
         journal.write(bytes(37))
 
-    recovered_and_left(wine, cd)
+    recovered_and_left(wine, cd, second=True)
     check_same_digest(before, digest(wine), "the earlier installation")
 
 

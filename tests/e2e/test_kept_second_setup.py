@@ -2,39 +2,18 @@
 """A second setup.exe while an update runs: release 1 is installed in c:\\usr\\zeq; the update
 from release 2 (whose fifth component archive holds a file of 120 MiB) is at its main window,
 then at its folder dialog, then writing that file, and each time setup.exe is started again from
-the same CD, as a user does when the first seems stuck. The second says that an installation is
+the same CD, as a user does when the first seems stuck (during a recovery message:
+test_kept_killed_and_started_again). The second says that an installation is
 already running ("Instalação em Curso") before anything else and ends: while the first waits
 for the user, the disk (the install folder, the runtime folder, the registry files, the
 installer's own folder with the journal) is byte for byte as before it. The first then ends as a
 run alone does: every file of the runtime and of the component is release 2's, nothing is left
 aside and the journal is gone."""
-from pathlib import Path
-
 from test_kept_killed_and_started_again import FIFTH, LARGE, wait_large_temporary
-from zeq_kept import (JOURNAL, RUNNING_TEXT, RUNNING_TITLE, check_same_digest, digest, earlier_installation,
-                      newer_cd, own_files)
+from zeq_kept import JOURNAL, check_same_digest, digest, earlier_installation, newer_cd, own_files, second_setup
 from zeq_roads import (TYPICAL_FOLDER, Road, answer_closing_message, archive_entries, archive_names,
-                       check_closing_box, check_component, check_same_bytes, host_file, message_text,
-                       runtime_archives)
-from zeq_wine import check, log, run_test
-
-
-def second_setup(wine, first, cd, phase, read_text=True):
-    """setup.exe started again: its message, answered; the first setup.exe goes on."""
-    second = Road(wine)
-    second.start_in(Path(cd) / "autorun" / "bin", first_title=RUNNING_TITLE)
-    if read_text:
-        box = second.wait_titled(RUNNING_TITLE, shot=f"second setup during {phase}")
-        check(message_text(box) == RUNNING_TEXT, f"during {phase} the second says {message_text(box)!r}")
-        second.key(box, "Return")
-    else:
-        # The first is busy extracting: its windows may not answer wintext.exe, X does.
-        wine.screenshot(f"second setup during {phase}")
-        wine.key(wine.x_windows(RUNNING_TITLE)[0], "Return")
-    second.wait_end(60)
-    wine.setup_process = first.process
-    check(first.process.poll() is None, f"the first setup.exe ended when the second started during {phase}")
-    log(f"during {phase}: the second setup.exe said an installation is running and ended")
+                       check_closing_box, check_component, check_same_bytes, host_file, runtime_archives)
+from zeq_wine import check, run_test
 
 
 def body(wine):

@@ -165,7 +165,7 @@ def kill_setup(road):
     log("setup.exe killed")
 
 
-def recovery_message(road, cd, expected_text):
+def recovery_message(road, cd, expected_text, answer=True):
     """setup.exe started again: the message about the installation cut off comes before its first
     window; answered, the main window follows."""
     road.start_in(Path(cd) / "autorun" / "bin", first_title=RECOVERY_TITLE)
@@ -173,8 +173,28 @@ def recovery_message(road, cd, expected_text):
     text = message_text(box)
     check(text == expected_text, f"the message says {text!r}, expected {expected_text!r}")
     check(not road.wine.x_windows(MAIN_TITLE), "the main window came before the recovery message")
-    road.key(box, "Return")
+    if answer:
+        road.key(box, "Return")
     return box
+
+
+def second_setup(wine, first, cd, phase, read_text=True):
+    """setup.exe started again while `first` runs: it says that an installation is running and
+    ends, answered; the first goes on."""
+    second = Road(wine)
+    second.start_in(Path(cd) / "autorun" / "bin", first_title=RUNNING_TITLE)
+    if read_text:
+        box = second.wait_titled(RUNNING_TITLE, shot=f"second setup during {phase}")
+        check(message_text(box) == RUNNING_TEXT, f"during {phase} the second says {message_text(box)!r}")
+        second.key(box, "Return")
+    else:
+        # The first is busy extracting: its windows may not answer wintext.exe, X does.
+        wine.screenshot(f"second setup during {phase}")
+        wine.key(wine.x_windows(RUNNING_TITLE)[0], "Return")
+    second.wait_end(60)
+    wine.setup_process = first.process
+    check(first.process.poll() is None, f"the first setup.exe ended when the second started during {phase}")
+    log(f"during {phase}: the second setup.exe said an installation is running and ended")
 
 
 def own_files(wine):
@@ -183,11 +203,18 @@ def own_files(wine):
     return {p.name.lower(): p.read_bytes() for p in folder.iterdir()} if folder.is_dir() else {}
 
 
-def recovered_and_left(wine, cd):
+def recovered_and_left(wine, cd, second=False):
     """setup.exe started again after a run cut off: it says it put the earlier installation
-    back, then shows its main window, where F3 ends the run; the journal is gone."""
+    back, then shows its main window, where F3 ends the run; the journal is gone. With `second`,
+    another setup.exe is started while the message waits: it says an installation is running
+    and ends, the disk as the recovery left it."""
     road = Road(wine)
-    recovery_message(road, cd, RECOVERED_TEXT)
+    box = recovery_message(road, cd, RECOVERED_TEXT, answer=not second)
+    if second:
+        restored = digest(wine)
+        second_setup(wine, road, cd, "the recovery message")
+        check_same_digest(restored, digest(wine), "the disk while the recovery message waits")
+        road.key(box, "Return")
     window = road.wait_panel("PSETUP")
     road.key(window, "F3")
     road.wait_end(60)

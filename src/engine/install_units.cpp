@@ -161,7 +161,7 @@ std::optional<std::string> plain_name(std::string_view name) {
 }
 
 bool inside(std::string_view name, std::string_view folder) {
-  if (!name.starts_with(folder)) return false;
+  if (folder.empty() || !name.starts_with(folder)) return false;
   return name.size() == folder.size() || folder.back() == '\\' || name[folder.size()] == '\\';
 }
 
@@ -170,7 +170,7 @@ class Places {
  public:
   Places(const std::vector<JournalRecord>& records, std::string_view windows_folder) {
     folders_ = {"c:\\zeqexemf", "c:\\zeqexerm"};
-    if (auto windows = plain_name(windows_folder)) {
+    if (auto windows = plain_name(windows_folder); windows && (*windows)[1] == ':') {
       windows_ = *windows;
       const std::string drive = windows_.substr(0, 3);
       for (const char* runtime : {"mf", "rm"}) {
@@ -195,7 +195,7 @@ class Places {
     for (const std::string& control : controls_) {
       if (*plain == control || plain->starts_with(control + ".~zq")) return true;
     }
-    if (!windows_.empty() && inside(*plain, windows_)) return false;
+    if (inside(*plain, windows_)) return false;
     return std::any_of(folders_.begin(), folders_.end(), [&](const std::string& f) { return inside(*plain, f); });
   }
   // A folder the installation may have made: one of its places, inside one, or above one.

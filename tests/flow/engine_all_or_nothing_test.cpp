@@ -281,26 +281,31 @@ TEST_P(AllOrNothing, AnyChangeThatFailsLeavesTheDiskAsBefore) {
   EXPECT_GT(failures, 20);
 }
 
-// The run cut off after each change in turn; the next start puts the earlier state back (or
-// tidies a complete installation), and an installation started then completes as usual.
+// The run cut off after each change in turn, a journal write it cuts left half written, or
+// holding zeros or stray bytes; the next start puts the earlier state back (or tidies a
+// complete installation), and an installation started then completes as usual.
 TEST_P(AllOrNothing, ARunCutOffAfterAnyChangeIsPutBackByTheNextStart) {
   const Road r = road();
   const auto [after, clean_disk] = complete_installation(r);
   const DiskState before = r.before.state();
-  for (std::size_t n = 0; n < clean_disk.changes_made; ++n) {
-    SCOPED_TRACE(r.name + std::string(": cut off after change ") + std::to_string(n));
-    DiskRun cut(r.before, r.cd);
-    cut.os.disk.cut_after = n;
-    ASSERT_EQ(cut.install(), DiskRun::End::cut_off);
+  for (const auto torn : {FakeDisk::TornWrite::half, FakeDisk::TornWrite::zeros, FakeDisk::TornWrite::stray}) {
+    for (std::size_t n = 0; n < clean_disk.changes_made; ++n) {
+      SCOPED_TRACE(r.name + std::string(": cut off after change ") + std::to_string(n) + ", torn " +
+                   std::to_string(static_cast<int>(torn)));
+      DiskRun cut(r.before, r.cd);
+      cut.os.disk.cut_after = n;
+      cut.os.disk.torn = torn;
+      ASSERT_EQ(cut.install(), DiskRun::End::cut_off);
 
-    DiskRun next(cut.os.disk, r.cd);
-    next.os.disk.cut_after.reset();
-    next.os.disk.changes_made = 0;
-    next.recover();
-    const DiskState recovered = next.os.disk.state();
-    ASSERT_TRUE(recovered == before || recovered == after);
-    EXPECT_EQ(next.install(), DiskRun::End::completed);
-    EXPECT_EQ(next.os.disk.state(), after);
+      DiskRun next(cut.os.disk, r.cd);
+      next.os.disk.cut_after.reset();
+      next.os.disk.changes_made = 0;
+      next.recover();
+      const DiskState recovered = next.os.disk.state();
+      ASSERT_TRUE(recovered == before || recovered == after);
+      EXPECT_EQ(next.install(), DiskRun::End::completed);
+      EXPECT_EQ(next.os.disk.state(), after);
+    }
   }
 }
 

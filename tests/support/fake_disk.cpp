@@ -79,6 +79,20 @@ void FakeDisk::restart() {
   open_elsewhere.clear();
 }
 
+std::string FakeDisk::torn_bytes(std::string_view bytes) const {
+  switch (torn) {
+    case TornWrite::half:
+      return std::string(bytes.substr(0, bytes.size() / 2));
+    case TornWrite::zeros:
+      return std::string(bytes.size(), '\0');
+    case TornWrite::stray:
+      break;
+  }
+  std::string stray(bytes.size(), '\0');
+  for (std::size_t i = 0; i < stray.size(); ++i) stray[i] = static_cast<char>((i * 167 + changes_made) % 256);
+  return stray;
+}
+
 std::map<std::string, std::string> FakeDisk::state() const {
   std::map<std::string, std::string> out;
   for (const auto& [name, entry] : entries) out[name] = entry.folder ? "<folder>" : entry.contents;

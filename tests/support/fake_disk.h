@@ -44,8 +44,13 @@ class FakeDisk {
   // Counts a change called `operation`; false when it is the one made to fail. Throws PowerCut
   // when the run is cut off before it.
   bool change(std::string_view operation);
-  // Whether the next change would be cut off (a journal write is then left half written).
+  // Whether the next change would be cut off (a journal write is then left torn, as `torn` says).
   bool cut_is_due() const { return cut_after && changes_made == *cut_after; }
+  // What a journal write cut off leaves: its first half, or as many zeros or stray bytes as it
+  // had (an append whose length reached the disk and its bytes not).
+  enum class TornWrite { half, zeros, stray };
+  TornWrite torn = TornWrite::half;
+  std::string torn_bytes(std::string_view bytes) const;
 
   // The disk as a comparable value: name -> contents, folders as "<folder>".
   std::map<std::string, std::string> state() const;

@@ -170,8 +170,8 @@ bool RecordingOs::append_durably(std::string_view name, std::string_view bytes) 
   const std::string* before = disk.contents(name);
   std::string contents = before ? *before : std::string();
   if (disk.cut_is_due()) {
-    // Cut off while the record was being written: half of it reached the disk.
-    disk.put_file(name, contents + std::string(bytes.substr(0, bytes.size() / 2)));
+    // Cut off while the record was being written: what reached the disk is torn.
+    disk.put_file(name, contents + disk.torn_bytes(bytes));
   }
   if (!disk.change("journal")) return false;
   disk.put_file(name, contents + std::string(bytes));

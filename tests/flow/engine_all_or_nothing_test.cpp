@@ -668,6 +668,28 @@ TEST(SingleInstallation, AnOwnFolderThatCannotBeUsedIsSaidBeforeAnythingIsTouche
   }
 }
 
+// The journal's and the lock's names taken by folders: said, and nothing is touched.
+TEST(SingleInstallation, NamesOfTheOwnFolderTakenByFoldersAreSaid) {
+  Release cd("release 2");
+  const struct {
+    std::string folder;
+    std::string text;
+  } cases[] = {
+      {journal_name, "O registo da \xFAltima instala\xE7\xE3o (\xAB" + journal_name + "\xBB) n\xE3o pode ser lido."},
+      {own_folder + "\\zeqinst.lck",
+       "N\xE3o foi poss\xEDvel abrir o ficheiro \xAB" + own_folder + "\\zeqinst.lck\xBB do instalador."},
+  };
+  for (const auto& c : cases) {
+    FakeDisk disk = machine_with_earlier_installation(cd);
+    disk.put_folder(c.folder);
+    DiskRun next(disk, cd);
+    EXPECT_FALSE(next.recover());
+    EXPECT_EQ(next.os.disk.state(), disk.state());
+    ASSERT_EQ(next.message_texts().size(), 1u);
+    EXPECT_TRUE(next.message_texts()[0].starts_with(c.text)) << next.message_texts()[0];
+  }
+}
+
 // A journal read back: its whole records in sequence; a tail that holds no whole record is torn
 // and cut, whatever it holds; damage with a whole record behind it makes it unreadable.
 TEST(InstallJournal, IsReadUpToItsLastWholeRecordAndNothingElseReadsAsARecord) {

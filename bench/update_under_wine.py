@@ -41,7 +41,11 @@ ARGS = parse_arguments(__doc__, 3, "updates per build", "bench-update", referenc
 import enlarge_sample_cd  # noqa: E402
 from zeq_roads import (CLOSING_TITLE, TYPICAL_FOLDER, Road, answer_closing_message, check_closing_box,  # noqa: E402
                        host_file, make_full_cd, typical_road)
+from zeq_kept import JOURNAL  # noqa: E402
 from zeq_wine import check, log, run_test  # noqa: E402
+
+# Where the journal is: this tree's, and that of a reference from before it moved.
+JOURNALS = (JOURNAL, r"c:\zeqinst.jnl")
 
 
 def reference_setup(out):
@@ -62,7 +66,7 @@ def reference_setup(out):
 
 
 def forget_installation(wine):
-    for folder in (TYPICAL_FOLDER, r"c:\zeqexemf", r"c:\zeqinst.jnl"):
+    for folder in (TYPICAL_FOLDER, r"c:\zeqexemf", *JOURNALS):
         path = host_file(wine, folder)
         if path.is_dir():
             shutil.rmtree(path)
@@ -84,7 +88,7 @@ def timed_update(wine, cd):
     seconds = time.monotonic() - start
     check_closing_box(road, box, TYPICAL_FOLDER)
     answer_closing_message(road, box)
-    check(not host_file(wine, r"c:\zeqinst.jnl").exists(), "the update left its journal")
+    check(not any(host_file(wine, j).exists() for j in JOURNALS), "the update left its journal")
     left = [p.name for p in host_file(wine, TYPICAL_FOLDER).rglob("*.~zq*")]
     check(not left, f"the update left files kept aside: {left}")
     return seconds

@@ -44,6 +44,8 @@ void install_or_choose(Run& run) {
 }  // namespace
 
 void run_installer(Run& run) {
+  // One installer at a time: a second one stops here, before it reads or moves anything.
+  hold_single_installation(run);
   recover_interrupted_installation(run);
   prepare_startup_environment(run);
   start_toolkit(run);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/text_assembly.h"
+#include "engine/kept_steps.h"
 #include "items/module_codes.h"
 #include "ui/choice_tables.h"
 #include "ui/window_bookkeeping.h"
@@ -38,7 +39,7 @@ void extract_archive(EngineContext& run) {
   run.call_unzip();
   if (unzip_answer_of(request.action()) == UnzipAnswer::failed) {
     // The module has said what failed and that the disk stays as it was before the installation.
-    run.units.undo();
+    undo_after_module_failure(run);
     close_all_windows(run);
     run.end_run();
   }

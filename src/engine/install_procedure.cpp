@@ -107,7 +107,9 @@ std::string_view runtime_folder(const EngineContext& run) {
 
 void run_install_procedure(EngineContext& run) {
   check_installation_places(run, runtime_places(run));
-  if (!run.units.begin(runtime_folder(run))) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  if (!run.units.begin(runtime_folder(run))) {
+    fail_installation(run, std::string(cannot_keep_journal.view()) + run.units.journal() + ".");
+  }
   create_runtime_folder(run);
   install_system_controls(run);
   install_zeqexe_controls(run);
@@ -119,9 +121,9 @@ void run_install_procedure(EngineContext& run) {
 
   build_version_source_folder(run);
   if (choose_folder(run) == FolderAnswer::given_up) {
-    // The runtime stands on its own; had its completion not been noted, the next start would take
-    // it away.
-    if (!run.units.complete()) run.units.undo();
+    // Cancelled: the disk goes back to what it was before the run, as after a failure; the
+    // caller then starts over (the wizard) or ends the run (an update).
+    undo_cancelled_installation(run);
     return;
   }
 
@@ -131,8 +133,8 @@ void run_install_procedure(EngineContext& run) {
   run.destination_folder.assign(chosen);
   check_destination(run, buffer_name(run.install_folder.bytes()));
   // Both registry files: recording the folder under one runtime blanks it in the other's.
-  if (!run.units.enter_component({"c:/zeqexemf/zeqinst.dir", "c:/zeqexerm/zeqinst.dir"})) {
-    fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  if (!run.units.enter_component(trim_blanks(chosen), {"c:/zeqexemf/zeqinst.dir", "c:/zeqexerm/zeqinst.dir"})) {
+    fail_installation(run, std::string(cannot_keep_journal.view()) + run.units.journal() + ".");
   }
   make_folders_above(run, buffer_name(run.install_folder.bytes()));
   register_installation(run);

@@ -3,18 +3,22 @@
 // registry entries, its archives, the support files and the documents). Before a file is replaced
 // it is kept aside by a rename beside it, and every file and folder made is noted, in a journal
 // on the disk before the step it records (the extractor's temporaries excepted: handed to the
-// system as they are made, and on the disk before any file of theirs is put in place). The units complete together when the
-// installation does (the runtime alone when no component follows it); when the installation
-// fails, both are undone and the registry files get their bytes back. A run that was cut off
-// leaves the journal, which the next start reads to put the earlier installation back.
+// system as they are made, and on the disk before any file of theirs is put in place). The units
+// complete together when the installation does (the runtime alone when no component follows it);
+// when the installation fails or is cancelled, both are undone and the registry files get their
+// bytes back. A run that was cut off leaves the journal, which the next start reads to put the
+// earlier installation back.
 //
-// The journal is "c:\zeqinst.jnl": on the machine (never the CD), at the root of the drive
-// the runtime archives go to, so found by the next start before anything else is known.
-// Each record: its length (4 bytes, little-endian), its bytes, their CRC-32 (4 bytes).
+// The journal is "zeqinst.jnl" in the installer's own folder (OperatingSystem::own_folder), where
+// no standard user can make or change a file, held open sharing nothing while it is written.
+// Each record is framed so that zeros or stray bytes never read as one: a mark (4 bytes), its
+// place in the journal counted from 0 (4 bytes), the length of its bytes (4 bytes, never 0), its
+// bytes, and the CRC-32 of the place, the length and the bytes (4 bytes); numbers little-endian.
 #pragma once
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,7 +30,11 @@
 
 namespace zeq {
 
-inline constexpr std::string_view journal_name = "c:\\zeqinst.jnl";
+// In the installer's own folder: the journal, and the lock that one installer at a time holds.
+inline constexpr std::string_view journal_file = "zeqinst.jnl";
+inline constexpr std::string_view lock_file = "zeqinst.lck";
+// Where the release before kept its journal: at the root of C:, where any user can write a file.
+inline constexpr std::string_view old_journal_name = "c:\\zeqinst.jnl";
 
 enum class Unit : char { runtime = 'r', component = 'c' };
 
@@ -37,6 +45,7 @@ struct JournalRecord {
     new_file = 'N',        // name
     new_folder = 'F',      // name
     registry_bytes = 'R',  // name, whether it existed ('1' or '0'), its bytes
+    destination = 'D',     // name: the install folder of the component
     completed = 'C',
   };
   Kind kind = Kind::header;
@@ -48,13 +57,18 @@ struct JournalRecord {
   friend bool operator==(const JournalRecord&, const JournalRecord&) = default;
 };
 
-std::string encode_record(const JournalRecord& record);
+// The record framed as the `sequence`th of its journal (the header is the 0th).
+std::string encode_record(const JournalRecord& record, std::uint32_t sequence);
 
-// What a journal holds: its whole records up to the first that is cut short, or nothing at all
-// when it cannot be read (a record that is damaged with more behind it, or no header first).
+// What a journal holds: its whole records in sequence. What follows the last of them and holds no
+// whole record further on is a torn tail (an append that never reached the disk, zeros or stray
+// bytes), cut off: its step was never taken. Nothing at all when it cannot be read: a record
+// damaged or out of sequence with a whole record behind it, a first record that is no header of
+// this journal, a file that cannot be opened. busy: the journal is open in another installer.
 struct JournalReading {
-  enum class State { absent, read, unreadable } state = State::absent;
+  enum class State { absent, read, unreadable, busy } state = State::absent;
   std::vector<JournalRecord> records;
+  std::size_t torn_tail = 0;  // bytes cut off behind the last whole record
 };
 JournalReading decode_journal(const FileContents& file);
 
@@ -62,13 +76,22 @@ class InstallUnits : public FileKeeper {
  public:
   explicit InstallUnits(OperatingSystem& os) : os_(os) {}
 
+  // The journal goes into the installer's own folder (OperatingSystem::own_folder). Until this
+  // is called, begin() asks for the folder itself.
+  void place_journal(const OperatingSystem::OwnFolder& own_folder);
+  // The journal's full name, and the Windows folder as the system names it; empty while the
+  // journal's place is not known.
+  const std::string& journal() const { return journal_; }
+  const std::string& windows_folder() const { return windows_; }
+
   // A fresh journal for an installation that starts with its runtime unit, into `runtime_folder`;
-  // when that folder is there already, the installation replaces an earlier one. False when the
-  // journal cannot be written: then nothing may be done.
+  // when that folder is there already, the installation replaces an earlier one. A journal found
+  // there is never overwritten unless it is of a completed installation, tidied now. False when
+  // the journal cannot be written: then nothing may be done.
   bool begin(std::string_view runtime_folder);
-  // The records from here on belong to the component; the registry files as they are now are
-  // noted first. False when that could not be noted.
-  bool enter_component(std::initializer_list<std::string_view> registry_files);
+  // The records from here on belong to the component, installed into `destination`; the registry
+  // files as they are now are noted first. False when that could not be noted.
+  bool enter_component(std::string_view destination, std::initializer_list<std::string_view> registry_files);
   bool active() const {
     std::lock_guard<SpinLock> lock(mutex_);
     return active_;
@@ -78,11 +101,12 @@ class InstallUnits : public FileKeeper {
   bool before_writing(std::string_view name);
   bool before_creating_folder(std::string_view name);
 
-  // The installation is complete: what was kept aside goes, then the journal. False when its
-  // completion could not be noted: then it is still to be undone.
+  // The installation is complete: what was kept aside goes (a file in use when Windows starts
+  // next), then the journal. False when its completion could not be noted: then it is still to
+  // be undone.
   bool complete();
-  // The installation failed: everything is put back. False when something could not be, and
-  // the journal stays for the next start.
+  // The installation failed or was cancelled: everything is put back. False when something could
+  // not be, and the journal stays for the next start.
   bool undo();
 
   std::optional<std::string> aside_name(std::string_view name, bool on_disk = true) override;
@@ -99,6 +123,8 @@ class InstallUnits : public FileKeeper {
   bool write_queued(bool on_disk);
 
   OperatingSystem& os_;
+  std::string journal_;
+  std::string windows_;
   // The extractor's workers note their files from their threads. A spin lock: the logic builds
   // where the standard library has no mutex (setup.exe's threads are the system's own), and the
   // workers meet here only at the renames that put their files in place.
@@ -128,20 +154,35 @@ class InstallUnits : public FileKeeper {
   bool broken_ = false;  // a write failed: nothing more is noted
 };
 
-// What the next start found of an installation cut off.
+// What the next start found of an installation cut off, and did about it.
 enum class Recovery {
   none,           // no journal, or that of a completed installation, tidied
   restored,       // the earlier installation was put back
   nothing_left,   // a new installation's files were taken away; nothing had been replaced
+  unreachable,    // a place the journal names cannot be reached: nothing was moved
   incomplete,     // something could not be put back; the journal stays for the next start
   unreadable,     // the journal cannot be read: nothing was moved
+  untrusted,      // the journal names something outside the installer's places: nothing was moved
+  busy,           // the journal is open in another installer: nothing was read or moved
 };
 
-// Puts back the earlier installation from the journal of a run that was cut off.
-Recovery recover_from_journal(OperatingSystem& os);
+struct RecoveryReport {
+  Recovery outcome = Recovery::none;
+  // The first name that could not be reached or put back, or the first outside the places.
+  std::string name;
+  std::size_t more = 0;  // how many more could not
+};
+
+// Puts back the earlier installation from the journal of a run that was cut off, acting only on
+// the installer's own places: the runtime folders (c:\zeqexemf, c:\zeqexerm and the ZEQEXE
+// folders of the Windows drive, the registry files inside them), the destinations the journal
+// records, the two controls of the system folder, and the folders above those. `windows_folder`
+// is the Windows folder as the system names it.
+RecoveryReport recover_from_journal(OperatingSystem& os, std::string_view journal, std::string_view windows_folder);
 
 // Undoes, in reverse order, the records of an installation that did not complete, or tidies
-// those of one that did. True when all of it was done.
-bool apply_journal(OperatingSystem& os, const std::vector<JournalRecord>& records);
+// those of one that did. True when all of it was done; otherwise `report` (when given) names
+// what was not.
+bool apply_journal(OperatingSystem& os, const std::vector<JournalRecord>& records, RecoveryReport* report = nullptr);
 
 }  // namespace zeq

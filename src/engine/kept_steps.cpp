@@ -1,5 +1,6 @@
 #include "engine/kept_steps.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/text_assembly.h"
@@ -22,15 +23,65 @@ constexpr auto recovered_text =
     "A última instalação foi interrompida. A instalação anterior foi reposta tal como estava."_w;
 constexpr auto nothing_left_text =
     "A última instalação foi interrompida. Nada dela ficou no disco."_w;
+constexpr auto running_text =
+    "Já está a decorrer uma instalação do ZEQ-Software neste computador. Espere que termine: "
+    "esta termina aqui sem nada alterar."_w;
+// Each text with "@" where a name goes.
 constexpr auto incomplete_text =
-    "A última instalação foi interrompida e não foi possível repô-la toda. "
-    "Feche os programas ZEQ-Software e volte a iniciar a instalação."_w;
+    "A última instalação foi interrompida e não foi possível repor «@». Feche os programas "
+    "ZEQ-Software e volte a iniciar a instalação."_w;
+constexpr auto unreachable_text =
+    "A última instalação foi interrompida e «@» não está acessível: nada foi reposto. Ligue o "
+    "disco ou a pasta em falta e volte a iniciar a instalação."_w;
 constexpr auto unreadable_text =
-    "A última instalação foi interrompida, mas o seu registo (c:\\zeqinst.jnl) não pode ser lido. "
-    "Nada foi alterado."_w;
+    "O registo da última instalação («@») não pode ser lido. Nada foi alterado. Guarde-o e "
+    "contacte a assistência ZEQ-Software."_w;
+constexpr auto untrusted_text =
+    "O registo da última instalação nomeia «@», fora das pastas do ZEQ-Software: não foi usado "
+    "e nada foi alterado. Contacte a assistência ZEQ-Software."_w;
+constexpr auto old_journal_text =
+    "Foi encontrado @, o registo de uma versão anterior do instalador, num local onde qualquer "
+    "utilizador pode escrever: não foi usado. Pode apagá-lo."_w;
+constexpr auto folder_is_link_text =
+    "A pasta «@» do instalador é uma ligação para outro local. Nada foi alterado. Apague-a e "
+    "volte a iniciar a instalação."_w;
+constexpr auto folder_is_file_text =
+    "O nome «@» da pasta do instalador está ocupado por um ficheiro. Nada foi alterado. "
+    "Apague-o e volte a iniciar a instalação."_w;
+constexpr auto folder_unavailable_text =
+    "Não foi possível criar a pasta «@» do instalador. Inicie a instalação como administrador."_w;
+constexpr auto lock_failed_text =
+    "Não foi possível abrir o ficheiro «@» do instalador. Nada foi alterado. Apague-o e volte a "
+    "iniciar a instalação."_w;
+constexpr auto and_more = " (e mais "_w;
+constexpr auto not_all_undone =
+    "Nem tudo pôde ser reposto: feche os programas ZEQ-Software e volte a iniciar a instalação, que "
+    "acaba de o repor."_w;
 
 std::string sentence(std::string_view lead, std::string_view name) {
   return std::string(lead) + std::string(name) + ".";
+}
+
+// The text with the name in place of its "@" (and how many more behind its closing quote), the
+// name cut in its middle so that the whole fits a message box.
+std::string with_name(std::string_view text, std::string_view name, std::size_t more = 0) {
+  const std::size_t at = text.find('@');
+  const std::size_t behind = text.substr(at + 1).starts_with('\xBB') ? at + 2 : at + 1;
+  const std::string tail = more ? std::string(and_more.view()) + std::to_string(more) + ")" : std::string();
+  const std::size_t room = MessageBlock::text_width - (text.size() - 1) - tail.size();
+  std::string shown(name);
+  std::replace(shown.begin(), shown.end(), '/', '\\');  // as Windows shows a name
+  if (shown.size() > room) {
+    const std::size_t head = (room - 1) / 2;
+    shown = shown.substr(0, head) + '\x85' + shown.substr(shown.size() - (room - 1 - head));  // an ellipsis
+  }
+  return std::string(text.substr(0, at)) + shown + std::string(text.substr(at + 1, behind - at - 1)) + tail +
+         std::string(text.substr(behind));
+}
+
+[[noreturn]] void refuse_start(EngineContext& run, std::string_view text) {
+  show_installation_error(run, text);
+  run.end_run();
 }
 
 }  // namespace
@@ -49,26 +100,69 @@ void copy_kept(EngineContext& run) {
 void create_folder_kept(EngineContext& run) {
   const std::string folder(buffer_name(run.buffers.work_path.bytes()));
   if (!run.units.before_creating_folder(folder)) {
-    fail_installation(run, sentence(cannot_note.view(), journal_name));
+    fail_installation(run, sentence(cannot_note.view(), run.units.journal()));
   }
   run.primitives.create_folder();
 }
 
 void complete_kept(EngineContext& run) {
-  if (!run.units.complete()) fail_installation(run, sentence(cannot_note.view(), journal_name));
+  if (!run.units.complete()) fail_installation(run, sentence(cannot_note.view(), run.units.journal()));
 }
 
 void fail_installation(EngineContext& run, std::string_view what) {
-  const std::string text = std::string(what) + " " + std::string(run.units.failure_note());
-  run.units.undo();
+  const bool undone = run.units.undo();
+  const std::string text =
+      std::string(what) + " " + std::string(undone ? run.units.failure_note() : not_all_undone.view());
   show_installation_error(run, text);
   close_all_windows(run);
   run.end_run();
 }
 
+void undo_cancelled_installation(EngineContext& run) {
+  if (run.units.undo()) return;
+  show_installation_error(run, not_all_undone.view());
+  close_all_windows(run);
+  run.end_run();
+}
+
+void undo_after_module_failure(EngineContext& run) {
+  if (!run.units.undo()) show_installation_error(run, not_all_undone.view());
+}
+
+void hold_single_installation(EngineContext& run) {
+  using State = OperatingSystem::OwnFolder::State;
+  const OperatingSystem::OwnFolder folder = run.os.own_folder();
+  switch (folder.state) {
+    case State::ready:
+      break;
+    case State::link:
+      refuse_start(run, with_name(folder_is_link_text.view(), folder.name));
+    case State::not_a_folder:
+      refuse_start(run, with_name(folder_is_file_text.view(), folder.name));
+    case State::unavailable:
+      refuse_start(run, with_name(folder_unavailable_text.view(), folder.name));
+  }
+  const std::string lock = folder.name + "\\" + std::string(lock_file);
+  switch (run.os.hold_lock(lock)) {
+    case OperatingSystem::Lock::held:
+      break;
+    case OperatingSystem::Lock::held_elsewhere:
+      show_installation_running(run, running_text.view());
+      run.end_run();
+    case OperatingSystem::Lock::failed:
+      refuse_start(run, with_name(lock_failed_text.view(), lock));
+  }
+  run.units.place_journal(folder);
+}
+
 void recover_interrupted_installation(EngineContext& run) {
   check_recovery_places(run);
-  switch (recover_from_journal(run.os)) {
+  // A journal any user could have written is no guide to what the installer did.
+  if (run.os.presence(old_journal_name) == OperatingSystem::Presence::file) {
+    show_recovery_message(run, with_name(old_journal_text.view(), old_journal_name));
+  }
+  const RecoveryReport report = recover_from_journal(run.os, run.units.journal(), run.units.windows_folder());
+  switch (report.outcome) {
     case Recovery::none:
       return;
     case Recovery::restored:
@@ -77,14 +171,25 @@ void recover_interrupted_installation(EngineContext& run) {
     case Recovery::nothing_left:
       show_recovery_message(run, nothing_left_text.view());
       return;
+    case Recovery::busy:
+      show_installation_running(run, running_text.view());
+      break;
+    // The journal stays, with everything it names, for the next start.
     case Recovery::unreadable:
-      show_recovery_message(run, unreadable_text.view());
-      return;
+      show_recovery_refusal(run, with_name(unreadable_text.view(), run.units.journal()));
+      break;
+    case Recovery::untrusted:
+      show_recovery_refusal(run, with_name(untrusted_text.view(), report.name));
+      break;
+    case Recovery::unreachable:
+      show_recovery_refusal(run, with_name(unreachable_text.view(), report.name, report.more));
+      break;
     case Recovery::incomplete:
       // Installing over what could not be put back would lose it: the next start tries again.
-      show_recovery_message(run, incomplete_text.view());
-      run.end_run();
+      show_recovery_refusal(run, with_name(incomplete_text.view(), report.name, report.more));
+      break;
   }
+  run.end_run();
 }
 
 }  // namespace zeq

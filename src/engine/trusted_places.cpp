@@ -133,8 +133,11 @@ std::optional<UntrustedPlace> find_untrusted_place(OperatingSystem& os, const st
 }
 
 std::vector<std::string> runtime_places(const EngineContext& run) {
-  return {std::string(runtime_folder(run)), zeqexe_folder(run), "c:\\zeqexemf", "c:\\zeqexerm",
-          system_folder(run), folder_of(journal_name)};
+  std::vector<std::string> places = {std::string(runtime_folder(run)), zeqexe_folder(run), "c:\\zeqexemf",
+                                     "c:\\zeqexerm", system_folder(run)};
+  // The journal's own folder, once the start-up has found it (it is made with the journal otherwise).
+  if (!run.units.journal().empty()) places.push_back(folder_of(run.units.journal()));
+  return places;
 }
 
 void check_installation_places(EngineContext& run, const std::vector<std::string>& places) {
@@ -149,10 +152,11 @@ void check_destination(EngineContext& run, std::string_view folder) {
 }
 
 void check_recovery_places(EngineContext& run) {
-  if (!run.os.exists(journal_name)) return;
+  const std::string& journal = run.units.journal();
+  if (journal.empty() || !run.os.exists(journal)) return;
   // A journal that cannot be read moves nothing; the recovery says so.
-  const JournalReading reading = decode_journal(run.os.read_file(journal_name));
-  std::vector<std::string> places = {folder_of(journal_name)};
+  const JournalReading reading = decode_journal(run.os.read_file(journal));
+  std::vector<std::string> places = {folder_of(journal)};
   auto add_folder_of = [&places](std::string_view name) {
     std::string folder = folder_of(name);
     if (std::none_of(places.begin(), places.end(), [&](const std::string& p) { return same_name(p, folder); })) {

@@ -25,7 +25,8 @@ enum class CopyResult { copied, source_missing, failed };
 
 // A whole file read at once, such as a registry file or the installation's journal.
 struct FileContents {
-  enum class State { absent, read, unreadable } state = State::absent;
+  // busy: open elsewhere, by a program that shares it with nobody (another installer's journal).
+  enum class State { absent, read, unreadable, busy } state = State::absent;
   std::string bytes;
 };
 
@@ -94,6 +95,29 @@ class OperatingSystem {
   virtual NameFacts examine(std::string_view name) = 0;
   // Gives the folder an access list of its own, in place of what it inherits (see FolderAccess).
   virtual ProtectResult protect_folder(std::string_view name, FolderAccess access) = 0;
+
+  // --- One installer at a time, its journal's place, and what recovery may reach ---
+  // The installer's own folder for its journal and its lock: in the Windows folder as the system
+  // names it (never an environment variable), where no standard user can make anything; made
+  // when missing, with an access list of its own (Administrators and SYSTEM only), and never
+  // taken through a link.
+  struct OwnFolder {
+    enum class State { ready, link, not_a_folder, unavailable } state = State::unavailable;
+    std::string name;     // Windows-1252, without a separator at its end
+    std::string windows;  // the Windows folder it is in
+  };
+  virtual OwnFolder own_folder() = 0;
+  // Opens the lock file, sharing it with nobody, and holds it until the process ends (it goes
+  // with the process, also when the process is killed). held_elsewhere: another installer holds it.
+  enum class Lock { held, held_elsewhere, failed };
+  virtual Lock hold_lock(std::string_view name) = 0;
+  // What is at a name, read without following a link and without changing anything:
+  // absent: the folder it is in is there and holds nothing of that name; no_folder: that folder
+  // is not there; unreachable: the drive is missing or not ready, or access is refused.
+  enum class Presence { absent, file, folder, link, no_folder, unreachable };
+  virtual Presence presence(std::string_view name) = 0;
+  // The file is removed when Windows starts next (a file in use: a library still loaded).
+  virtual bool remove_at_restart(std::string_view name) = 0;
 
   // Ends the process at once with the code; closes no window and writes no file.
   [[noreturn]] virtual void end_run(std::int32_t code) = 0;

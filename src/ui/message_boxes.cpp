@@ -30,6 +30,7 @@ constexpr auto repeat_title = "Não indicou directório de Instalação"_w;
 constexpr auto repeat_text = "Pretende repetir directório de Instalação"_w;
 constexpr auto closing_title = "Fim da Instalação"_w;
 constexpr auto recovery_title = "Instalação Interrompida"_w;
+constexpr auto running_title = "Instalação em Curso"_w;
 
 // Fills the block the one way every box is filled and shows it. A fixed text is padded with
 // blanks; an assembled one keeps the zero bytes of the cleared block.
@@ -73,6 +74,14 @@ void show_installation_error(UiContext& run, std::string_view text) {
 
 void show_recovery_message(UiContext& run, std::string_view text) {
   show(run, {plain_box, BoxIcon::information, BoxButton::ok, BoxButton::none, recovery_title, text}, '\0');
+}
+
+void show_recovery_refusal(UiContext& run, std::string_view text) {
+  show(run, {plain_box, BoxIcon::stop, BoxButton::none, BoxButton::none, recovery_title, text}, '\0');
+}
+
+void show_installation_running(UiContext& run, std::string_view text) {
+  show(run, {plain_box, BoxIcon::stop, BoxButton::none, BoxButton::none, running_title, text}, '\0');
 }
 
 }  // namespace zeq

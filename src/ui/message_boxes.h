@@ -20,5 +20,9 @@ void show_closing_message(UiContext& run, std::string_view text);
 void show_installation_error(UiContext& run, std::string_view text);
 // What the start found of an installation cut off, and what it did about it.
 void show_recovery_message(UiContext& run, std::string_view text);
+// The same, when the start cannot go on: the stop icon; the reply is not read.
+void show_recovery_refusal(UiContext& run, std::string_view text);
+// Another installer runs: this one stops; the reply is not read.
+void show_installation_running(UiContext& run, std::string_view text);
 
 }  // namespace zeq

@@ -2,15 +2,18 @@
 """setup.exe killed during the extraction of a large archive, and started again: release 1 is
 installed in c:\\usr\\zeq; the update from release 2, whose fifth component archive holds a file
 of 120 MiB, is killed while that file is being written, after the runtime and four archives were
-extracted over the earlier installation. The journal c:\\zeqinst.jnl is on the disk. Started
-again, the installer puts the earlier installation back before its first window and says so in a
-message box; then its main window lists the installation as before, and F3 ends the run. The
-install folder, the runtime folder and the registry files are byte for byte what they were, and
-the journal is gone."""
+extracted over the earlier installation. The journal (c:\\windows\\zeqinst\\zeqinst.jnl) is on
+the disk; 37 zero bytes are put behind its last record (what a file system can show of an
+append that never reached the disk), a torn tail that is cut. Started again, the installer puts
+the earlier installation back before its first window and says so in a message box (a second
+setup.exe started while that message waits says that an installation is running and ends,
+changing nothing); then its main window lists the installation as before, and F3 ends the run. The install folder, the
+runtime folder and the registry files are byte for byte what they were, and the journal is
+gone."""
 import time
 
-from zeq_kept import (RECOVERED_TEXT, check_same_digest, digest, earlier_installation, kill_setup, newer_cd,
-                      recovery_message, start_update)
+from zeq_kept import (JOURNAL, check_same_digest, digest, earlier_installation, kill_setup, newer_cd,
+                      recovered_and_left, start_update)
 from zeq_roads import Road, archive_names, host_file
 from zeq_wine import TestFailure, check, log, run_test
 
@@ -46,15 +49,12 @@ def body(wine):
     temporary = wait_large_temporary(road, folder)
     kill_setup(road)
     log(f"killed while {temporary.name} held {temporary.stat().st_size if temporary.exists() else 0} bytes")
-    check(host_file(wine, r"c:\zeqinst.jnl").is_file(), "the killed run left no journal")
+    check(host_file(wine, JOURNAL).is_file(), "the killed run left no journal")
     check(digest(wine) != before, "the killed run had changed nothing yet")
+    with open(host_file(wine, JOURNAL), "ab") as journal:
+        journal.write(bytes(37))
 
-    again = Road(wine)
-    recovery_message(again, cd, RECOVERED_TEXT)
-    window = again.wait_panel("PSETUP")
-    again.key(window, "F3")
-    again.wait_end(60)
-    check(not host_file(wine, r"c:\zeqinst.jnl").exists(), "the journal is still there after the recovery")
+    recovered_and_left(wine, cd, second=True)
     check_same_digest(before, digest(wine), "the earlier installation")
 
 

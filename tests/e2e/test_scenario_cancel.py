@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Cancel in the folder dialog, answered both ways. "No" to "Pretende cancelar a Instalação?"
 shows the dialog again from the same initial folder, whatever had been typed; "Yes" leaves the
-installation: nothing is recorded, no folder is made, what was done before stays, and the wizard
-starts over at the component window, where F3 ends the run."""
+installation and undoes what it did before the dialog, as a failure would: nothing is recorded,
+no folder is made, no runtime folder is left, and the wizard starts over at the component
+window, where F3 ends the run."""
+from zeq_kept import JOURNAL, check_no_installation_left
 from zeq_roads import (CANCEL_TITLE, TYPICAL_FOLDER, check_runtime, host_file, message_text,
                        new_installation_to_folder_dialog, registry_file)
 from zeq_wine import check, run_test
@@ -21,6 +23,7 @@ def cancel(road, dialog):
 
 def body(wine):
     cd, road, dialog = new_installation_to_folder_dialog(wine)
+    check_runtime(wine, cd, support=False)  # made before the dialog
     road.type_folder_only(dialog, r"c:\outra")
     road.answer_box(cancel(road, dialog), "No")
 
@@ -34,7 +37,8 @@ def body(wine):
           "a cancelled installation was recorded")
     for folder in (TYPICAL_FOLDER, r"c:\outra"):
         check(not host_file(wine, folder).exists(), f"a cancelled installation made {folder}")
-    check_runtime(wine, cd, support=False)  # made before the dialog; cancelling undoes nothing
+    check_no_installation_left(wine)
+    check(not host_file(wine, JOURNAL).exists(), "the cancelled installation left its journal")
     road.key(again, "F3")
     road.wait_end(60)
 

@@ -195,14 +195,16 @@ class ReadOnlyFolder(_Mounted):
 # Another program holding a file
 
 class FileHolder:
-    """hold_file.exe keeping a file of the prefix open for reading and writing, sharing nothing."""
+    """hold_file.exe keeping a file of the prefix open for reading and writing, sharing nothing;
+    with `load`, a library loaded as a program that runs it (renamed, not removed, while held)."""
 
-    def __init__(self, wine, windows_path):
+    def __init__(self, wine, windows_path, load=False):
         self.wine = wine
         self.release = wine.drive_c / "zeq-test" / "release-hold"
         self.release.unlink(missing_ok=True)
         self.process = subprocess.Popen(
-            ["wine", r"C:\zeq-test\hold_file.exe", windows_path, r"C:\zeq-test\release-hold"],
+            ["wine", r"C:\zeq-test\hold_file.exe", *(["--load"] if load else []), windows_path,
+             r"C:\zeq-test\release-hold"],
             env=wine.env, stdout=subprocess.PIPE, stderr=wine.log_file, preexec_fn=_die_with_parent)
         wine.processes.append(self.process)
         line = self._line(30)

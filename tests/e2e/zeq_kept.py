@@ -19,8 +19,13 @@ from zeq_wine import TestFailure, check, log
 KEPT_NOTE = "A instalação anterior foi mantida tal como estava."
 NOTHING_LEFT_NOTE = "Nada desta instalação ficou no disco."
 RECOVERY_TITLE = "Instalação Interrompida"
+# The journal, in the installer's own folder in the Windows folder.
+JOURNAL = r"c:\windows\zeqinst\zeqinst.jnl"
 RECOVERED_TEXT = "A última instalação foi interrompida. A instalação anterior foi reposta tal como estava."
 NOTHING_LEFT_TEXT = "A última instalação foi interrompida. Nada dela ficou no disco."
+RUNNING_TITLE = "Instalação em Curso"
+RUNNING_TEXT = ("Já está a decorrer uma instalação do ZEQ-Software neste computador. Espere que termine: "
+                "esta termina aqui sem nada alterar.")
 
 
 def failure_text(road, note):
@@ -70,19 +75,20 @@ def check_nothing_left(wine, before, folder=TYPICAL_FOLDER):
     check(before.get("c:\\zeqexemf") == "missing", "the runtime folder was there before the installation")
 
 
-def earlier_installation(wine):
-    """Release 1 installed by the installer from its CD into c:\\usr\\zeq, with the shop's own
-    files beside it; returns that CD."""
+def earlier_installation(wine, folder=TYPICAL_FOLDER):
+    """Release 1 installed by the installer from its CD into `folder` (c:\\usr\\zeq), with the
+    shop's own files beside it; returns that CD."""
     cd = make_full_cd(wine, wine.folder / "cd-release-1")
-    write_files(host_file(wine, TYPICAL_FOLDER), USER_FILES)
-    typical_road(Road(wine), cd)
-    check_typical_result(wine, cd)
+    write_files(host_file(wine, folder), USER_FILES)
+    typical_road(Road(wine), cd, folder=folder)
+    check_typical_result(wine, cd, folder)
     return cd
 
 
 def newer_cd(wine, damage=None, grow=None):
     """The CD of the next release: every archive's files (and the documents) with other bytes, one
-    file more in each archive. `grow`: archive name to a number of bytes added to its first file
+    file more in each archive (in "programas", or in its runtime folder for a runtime archive).
+    `grow`: archive name to a number of bytes added to its first file
     (hard to compress, so that its extraction takes time and room)."""
     cd = make_full_cd(wine, wine.folder / "cd-release-2", damage=damage)
     edition = cd / "portugal" / "mf" / "640"
@@ -120,7 +126,9 @@ def rewrite_archive(path, extra_bytes=0):
                 data += os.urandom(extra_bytes)
             first = False
             new.writestr(info.filename, data)
-        new.writestr(f"programas/novo-{path.name}.txt", b"new in release 2\r\n")
+        # A runtime archive, extracted into c:\\, writes only into its runtime folder.
+        folder = path.stem if path.parent.name == "runtimes" else "programas"
+        new.writestr(f"{folder}/novo-{path.name}.txt", b"new in release 2\r\n")
 
 
 def start_update(road, cd, folder=TYPICAL_FOLDER):
@@ -157,7 +165,7 @@ def kill_setup(road):
     log("setup.exe killed")
 
 
-def recovery_message(road, cd, expected_text):
+def recovery_message(road, cd, expected_text, answer=True):
     """setup.exe started again: the message about the installation cut off comes before its first
     window; answered, the main window follows."""
     road.start_in(Path(cd) / "autorun" / "bin", first_title=RECOVERY_TITLE)
@@ -165,8 +173,52 @@ def recovery_message(road, cd, expected_text):
     text = message_text(box)
     check(text == expected_text, f"the message says {text!r}, expected {expected_text!r}")
     check(not road.wine.x_windows(MAIN_TITLE), "the main window came before the recovery message")
-    road.key(box, "Return")
+    if answer:
+        road.key(box, "Return")
     return box
+
+
+def second_setup(wine, first, cd, phase, read_text=True):
+    """setup.exe started again while `first` runs: it says that an installation is running and
+    ends, answered; the first goes on."""
+    second = Road(wine)
+    second.start_in(Path(cd) / "autorun" / "bin", first_title=RUNNING_TITLE)
+    if read_text:
+        box = second.wait_titled(RUNNING_TITLE, shot=f"second setup during {phase}")
+        check(message_text(box) == RUNNING_TEXT, f"during {phase} the second says {message_text(box)!r}")
+        second.key(box, "Return")
+    else:
+        # The first is busy extracting: its windows may not answer wintext.exe, X does.
+        wine.screenshot(f"second setup during {phase}")
+        wine.key(wine.x_windows(RUNNING_TITLE)[0], "Return")
+    second.wait_end(60)
+    wine.setup_process = first.process
+    check(first.process.poll() is None, f"the first setup.exe ended when the second started during {phase}")
+    log(f"during {phase}: the second setup.exe said an installation is running and ended")
+
+
+def own_files(wine):
+    """The installer's own folder (the journal and the lock), name to bytes."""
+    folder = host_file(wine, JOURNAL).parent
+    return {p.name.lower(): p.read_bytes() for p in folder.iterdir()} if folder.is_dir() else {}
+
+
+def recovered_and_left(wine, cd, second=False):
+    """setup.exe started again after a run cut off: it says it put the earlier installation
+    back, then shows its main window, where F3 ends the run; the journal is gone. With `second`,
+    another setup.exe is started while the message waits: it says an installation is running
+    and ends, the disk as the recovery left it."""
+    road = Road(wine)
+    box = recovery_message(road, cd, RECOVERED_TEXT, answer=not second)
+    if second:
+        restored = digest(wine)
+        second_setup(wine, road, cd, "the recovery message")
+        check_same_digest(restored, digest(wine), "the disk while the recovery message waits")
+        road.key(box, "Return")
+    window = road.wait_panel("PSETUP")
+    road.key(window, "F3")
+    road.wait_end(60)
+    check(not host_file(wine, JOURNAL).exists(), "the journal is still there after the recovery")
 
 
 def check_no_installation_left(wine):

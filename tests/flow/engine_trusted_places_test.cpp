@@ -276,14 +276,15 @@ TEST(TrustedPlaces, ARecoveryOverATurnedPlaceMovesNothing) {
   d.put_folder("c:\\usr");
   d.plant_link("c:\\usr\\zeq", "c:\\vitima");
   JournalRecord header;
-  header.name = "ZEQINST 1";
+  header.name = "ZEQINST 2";
   header.existed = true;
   JournalRecord aside;
   aside.kind = JournalRecord::Kind::kept_aside;
   aside.unit = Unit::component;
   aside.name = "c:\\usr\\zeq\\rodez.bat";
   aside.other = "c:\\usr\\zeq\\rodez.bat.~zq1";
-  d.put_file(journal_name, encode_record(header) + encode_record(aside));
+  e.run().units.place_journal(e.os.own_folder());
+  d.put_file(e.run().units.journal(), encode_record(header, 0) + encode_record(aside, 1));
   d.put_file("c:\\usr\\zeq\\rodez.bat.~zq1", "kept aside");
   const auto before = d.state();
   e.h.toolkit.script({ScriptedToolkit::reply('\0')});

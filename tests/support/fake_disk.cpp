@@ -52,6 +52,47 @@ bool FakeDisk::change(std::string_view operation) {
   return !(fail && fail->operation == operation && fail->nth == nth);
 }
 
+std::optional<FakeDisk::Sharing> FakeDisk::sharing_of(std::string_view name) const {
+  auto found = open_elsewhere.find(key(name));
+  if (found == open_elsewhere.end()) return std::nullopt;
+  return found->second;
+}
+
+void FakeDisk::move_file(std::string_view from, std::string_view to) {
+  std::string contents = *this->contents(from);
+  erase(from);
+  put_file(to, contents);
+  if (auto sharing = open_elsewhere.extract(key(from))) {
+    sharing.key() = key(to);
+    open_elsewhere.insert(std::move(sharing));
+  }
+}
+
+bool FakeDisk::reachable(std::string_view name) const {
+  const std::string k = key(name);
+  return !(k.size() >= 2 && k[1] == ':' && missing_drives.find(k[0]) != std::string::npos);
+}
+
+void FakeDisk::restart() {
+  for (const std::string& name : removals_at_restart) erase(name);
+  removals_at_restart.clear();
+  open_elsewhere.clear();
+}
+
+std::string FakeDisk::torn_bytes(std::string_view bytes) const {
+  switch (torn) {
+    case TornWrite::half:
+      return std::string(bytes.substr(0, bytes.size() / 2));
+    case TornWrite::zeros:
+      return std::string(bytes.size(), '\0');
+    case TornWrite::stray:
+      break;
+  }
+  std::string stray(bytes.size(), '\0');
+  for (std::size_t i = 0; i < stray.size(); ++i) stray[i] = static_cast<char>((i * 167 + changes_made) % 256);
+  return stray;
+}
+
 std::map<std::string, std::string> FakeDisk::state() const {
   std::map<std::string, std::string> out;
   for (const auto& [name, entry] : entries) out[name] = entry.folder ? "<folder>" : entry.contents;
@@ -195,10 +236,10 @@ bool DiskUnzip::extract(const std::vector<std::pair<std::string, std::string>>& 
   for (std::size_t i = 0; ok && i < temporaries.size(); ++i) {
     const auto& [temporary, real] = temporaries[i];
     if (asides[i] && disk_.exists(real)) {
-      ok = disk_.change("rename");
+      // A library in use can be renamed aside; a file opened sharing nothing cannot.
+      ok = disk_.sharing_of(real) != FakeDisk::Sharing::exclusive && disk_.change("rename");
       if (!ok) break;
-      disk_.put_file(*asides[i], *disk_.contents(real));
-      disk_.erase(real);
+      disk_.move_file(real, *asides[i]);
     }
     ok = disk_.change("rename");
     if (ok) {

@@ -45,11 +45,32 @@ class FakeDisk {
   // Counts a change called `operation`; false when it is the one made to fail. Throws PowerCut
   // when the run is cut off before it.
   bool change(std::string_view operation);
-  // Whether the next change would be cut off (a journal write is then left half written).
+  // Whether the next change would be cut off (a journal write is then left torn, as `torn` says).
   bool cut_is_due() const { return cut_after && changes_made == *cut_after; }
+  // What a journal write cut off leaves: its first half, or as many zeros or stray bytes as it
+  // had (an append whose length reached the disk and its bytes not).
+  enum class TornWrite { half, zeros, stray };
+  TornWrite torn = TornWrite::half;
+  std::string torn_bytes(std::string_view bytes) const;
 
   // The disk as a comparable value: name -> contents, folders as "<folder>".
   std::map<std::string, std::string> state() const;
+
+  // ---- Sharing, missing drives and restarts ----
+  // Files open in another program. A library loaded (`image`) can be renamed, and stays in use
+  // under its new name, but not removed or replaced; a file opened sharing nothing
+  // (`exclusive`: another installer's journal) cannot be read, renamed or removed either.
+  enum class Sharing { image, exclusive };
+  std::map<std::string, Sharing> open_elsewhere;  // by key
+  std::optional<Sharing> sharing_of(std::string_view name) const;
+  // Moves a file to another name, its sharing with it.
+  void move_file(std::string_view from, std::string_view to);
+  // Drive letters (lower case) that are not there: nothing on them can be reached.
+  std::string missing_drives;
+  bool reachable(std::string_view name) const;
+  // What Windows removes when it starts next; the restart removes it and lets go of every file.
+  std::vector<std::string> removals_at_restart;
+  void restart();
 
   std::map<std::string, Entry> entries;
   struct Fault {

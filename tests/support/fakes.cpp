@@ -107,7 +107,9 @@ void RecordingOs::change_folder(std::string_view name) {
 CopyResult RecordingOs::copy_file(std::string_view source, std::string_view target) {
   journal_.push_back("copy " + std::string(source) + " -> " + std::string(target));
   if (!has_file(source)) return CopyResult::source_missing;
-  if (disk.is_folder(target) || !disk.change("copy")) return CopyResult::failed;
+  if (disk.is_folder(target) || !disk.reachable(target) || disk.sharing_of(target) || !disk.change("copy")) {
+    return CopyResult::failed;
+  }
   std::string contents = *disk.contents(source);
   disk.put_file(target, contents);
   return CopyResult::copied;
@@ -137,35 +139,39 @@ void RecordingOs::end_run(std::int32_t code) {
   journal_.push_back("end run " + std::to_string(code));
   throw RunEnded{code};
 }
-bool RecordingOs::exists(std::string_view name) { return disk.exists(name); }
+bool RecordingOs::exists(std::string_view name) { return disk.reachable(name) && disk.exists(name); }
 bool RecordingOs::rename(std::string_view from, std::string_view to, bool replace_existing) {
   journal_.push_back("keep rename " + std::string(from) + " -> " + std::string(to));
+  if (!disk.reachable(from) || !disk.reachable(to)) return false;
   if (!disk.exists(from) || (disk.exists(to) && !replace_existing) || disk.is_folder(from)) return false;
+  if (disk.sharing_of(from) == FakeDisk::Sharing::exclusive || (disk.exists(to) && disk.sharing_of(to))) return false;
   if (!disk.change("rename")) return false;
-  std::string contents = *disk.contents(from);
-  disk.erase(from);
-  disk.put_file(to, contents);
+  disk.move_file(from, to);
   return true;
 }
 bool RecordingOs::remove_file(std::string_view name) {
   journal_.push_back("keep remove " + std::string(name));
-  if (!disk.is_file(name) || !disk.change("remove")) return false;
+  if (!disk.reachable(name) || !disk.is_file(name) || disk.sharing_of(name) || !disk.change("remove")) return false;
   disk.erase(name);
   return true;
 }
 bool RecordingOs::remove_empty_folder(std::string_view name) {
   journal_.push_back("keep remove folder " + std::string(name));
-  if (!disk.is_folder(name) || disk.holds_anything_below(name) || !disk.change("remove folder")) return false;
+  if (!disk.reachable(name) || !disk.is_folder(name) || disk.holds_anything_below(name) ||
+      !disk.change("remove folder")) {
+    return false;
+  }
   disk.erase(name);
   return true;
 }
 bool RecordingOs::append_durably(std::string_view name, std::string_view bytes) {
   journal_.push_back("keep journal " + std::string(name));
+  if (!disk.reachable(name) || disk.is_folder(name)) return false;
   const std::string* before = disk.contents(name);
   std::string contents = before ? *before : std::string();
   if (disk.cut_is_due()) {
-    // Cut off while the record was being written: half of it reached the disk.
-    disk.put_file(name, contents + std::string(bytes.substr(0, bytes.size() / 2)));
+    // Cut off while the record was being written: what reached the disk is torn.
+    disk.put_file(name, contents + disk.torn_bytes(bytes));
   }
   if (!disk.change("journal")) return false;
   disk.put_file(name, contents + std::string(bytes));
@@ -174,7 +180,11 @@ bool RecordingOs::append_durably(std::string_view name, std::string_view bytes) 
 FileContents RecordingOs::read_file(std::string_view name) {
   journal_.push_back("keep read " + std::string(name));
   FileContents out;
-  if (const std::string* contents = disk.contents(name)) {
+  if (!disk.reachable(name) || disk.is_folder(name)) {
+    out.state = FileContents::State::unreadable;
+  } else if (disk.sharing_of(name) == FakeDisk::Sharing::exclusive) {
+    out.state = FileContents::State::busy;
+  } else if (const std::string* contents = disk.contents(name)) {
     out.state = FileContents::State::read;
     out.bytes = *contents;
   }
@@ -182,7 +192,7 @@ FileContents RecordingOs::read_file(std::string_view name) {
 }
 bool RecordingOs::write_file_durably(std::string_view name, std::string_view bytes) {
   journal_.push_back("keep write " + std::string(name));
-  if (!disk.change("write")) return false;
+  if (!disk.reachable(name) || disk.sharing_of(name) || !disk.change("write")) return false;
   disk.put_file(name, bytes);
   return true;
 }
@@ -217,6 +227,45 @@ ProtectResult RecordingOs::protect_folder(std::string_view name, FolderAccess ac
   if (!disk.is_folder(name) || disk.is_link(name) || !disk.change("protect")) return ProtectResult::failed;
   disk.access_lists[FakeDisk::key(name)] = access;
   return ProtectResult::done;
+}
+OperatingSystem::OwnFolder RecordingOs::own_folder() {
+  OwnFolder own{OwnFolder::State::ready, windows_folder + "\\zeqinst", windows_folder};
+  journal_.push_back("keep own folder " + own.name);
+  if (own_folder_fault) {
+    own.state = *own_folder_fault;
+  } else if (disk.is_file(own.name)) {
+    own.state = OwnFolder::State::not_a_folder;
+  } else if (!disk.exists(own.name)) {
+    if (!disk.change("create folder")) {
+      own.state = OwnFolder::State::unavailable;
+    } else {
+      disk.put_folder(own.name);
+    }
+  }
+  return own;
+}
+OperatingSystem::Lock RecordingOs::hold_lock(std::string_view name) {
+  journal_.push_back("keep lock " + std::string(name));
+  if (another_installer) return Lock::held_elsewhere;
+  if (disk.is_folder(name)) return Lock::failed;
+  lock_held = true;
+  return Lock::held;
+}
+OperatingSystem::Presence RecordingOs::presence(std::string_view name) {
+  if (!disk.reachable(name)) return Presence::unreachable;
+  if (disk.is_folder(name)) return Presence::folder;
+  if (disk.is_file(name)) return Presence::file;
+  const std::string key = FakeDisk::key(name);
+  const std::size_t cut = key.rfind('\\');
+  if (cut == std::string::npos) return Presence::no_folder;
+  const std::string parent = key.substr(0, cut);
+  return parent.size() <= 2 || disk.is_folder(parent) ? Presence::absent : Presence::no_folder;
+}
+bool RecordingOs::remove_at_restart(std::string_view name) {
+  journal_.push_back("keep remove at restart " + std::string(name));
+  if (restart_removals_refused || !disk.reachable(name) || !disk.is_file(name)) return false;
+  disk.removals_at_restart.push_back(FakeDisk::key(name));
+  return true;
 }
 void RecordingOs::add_file(std::string_view name, std::string_view contents) {
   if (!has_file(name)) disk.put_file(name, contents);

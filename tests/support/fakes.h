@@ -83,7 +83,20 @@ class RecordingOs : public OperatingSystem {
   // "protect <folder>" (FolderAccess::installer_only) or "protect above destination <folder>";
   // a change of the disk ("protect").
   ProtectResult protect_folder(std::string_view name, FolderAccess access) override;
+  // The installer's own folder is `windows_folder` + "\zeqinst", made on the disk when missing
+  // ("keep own folder F"); `own_folder_fault` answers instead. The lock ("keep lock F") is held
+  // elsewhere when `another_installer` says so; it leaves nothing on the disk.
+  OwnFolder own_folder() override;
+  Lock hold_lock(std::string_view name) override;
+  Presence presence(std::string_view name) override;
+  bool remove_at_restart(std::string_view name) override;
   [[noreturn]] void end_run(std::int32_t code) override;
+
+  std::string windows_folder = "C:\\WINDOWS";
+  std::optional<OwnFolder::State> own_folder_fault;
+  bool another_installer = false;
+  bool restart_removals_refused = false;
+  bool lock_held = false;
 
   // Files that exist, by name as the installer spells it (compared without regard to case).
   void add_file(std::string_view name, std::string_view contents = {});
@@ -127,6 +140,7 @@ class ScriptedToolkit : public Toolkit {
 
   void script(std::initializer_list<Answer> answers) { answers_.insert(answers_.end(), answers); }
   bool script_used_up() const { return answers_.empty(); }
+  void clear_script() { answers_.clear(); }
 
   // Copies of the blocks as they were handed over: message boxes, conversations, get field (before
   // it is answered) and set field.

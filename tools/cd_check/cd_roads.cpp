@@ -98,6 +98,14 @@ class DryOs : public OperatingSystem {
   std::optional<std::string> full_name(std::string_view name) override { return std::string(name); }
   NameFacts examine(std::string_view) override { return {NameKind::folder, OwnerKind::administrators}; }
   ProtectResult protect_folder(std::string_view, FolderAccess) override { return ProtectResult::done; }
+  OwnFolder own_folder() override {
+    return {OwnFolder::State::ready, std::string(windows_folder) + "\\zeqinst", std::string(windows_folder)};
+  }
+  Lock hold_lock(std::string_view) override { return Lock::held; }
+  Presence presence(std::string_view name) override {
+    return on_cd(trim_blanks(name)) ? Presence::file : Presence::absent;
+  }
+  bool remove_at_restart(std::string_view) override { return true; }
   [[noreturn]] void end_run(std::int32_t) override { throw RunEnded{}; }
 
   std::string toolkit_configuration;

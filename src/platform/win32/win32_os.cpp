@@ -1,6 +1,7 @@
 #include "platform/win32/win32_os.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -162,8 +163,9 @@ bool WindowsOs::remove_empty_folder(std::string_view name) { return RemoveDirect
 bool WindowsOs::append(std::string_view name, std::string_view bytes) {
   if (append_file_ != INVALID_HANDLE_VALUE && name != append_name_) let_go_of(append_name_);
   if (append_file_ == INVALID_HANDLE_VALUE) {
-    append_file_ = CreateFileW(wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared with nobody while it is written: another installer can neither read nor recover it.
+    append_file_ = CreateFileW(wide(name).c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (append_file_ == INVALID_HANDLE_VALUE) return false;
     append_name_ = std::string(name);
   }
@@ -177,12 +179,22 @@ bool WindowsOs::append_durably(std::string_view name, std::string_view bytes) {
 FileContents WindowsOs::read_file(std::string_view name) {
   let_go_of(name);
   FileContents out;
+  // A link is opened as itself, never followed, and read as nothing of ours.
   HANDLE file = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    out.state = absent ? FileContents::State::absent : FileContents::State::unreadable;
+    out.state = absent                               ? FileContents::State::absent
+                : error == ERROR_SHARING_VIOLATION ? FileContents::State::busy
+                                                   : FileContents::State::unreadable;
+    return out;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    CloseHandle(file);
+    out.state = FileContents::State::unreadable;
     return out;
   }
   out.state = FileContents::State::read;
@@ -290,6 +302,94 @@ std::optional<std::string> WindowsOs::environment(std::string_view name) {
   std::wstring value = fetch_text(
       [&](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(wide_name.c_str(), buffer, size); });
   return narrow(value);
+}
+
+namespace {
+
+// A drive without a disk in it answers without a system box asking for one.
+class QuietDrives {
+ public:
+  QuietDrives() : previous_(SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX)) {}
+  ~QuietDrives() { SetErrorMode(previous_); }
+  QuietDrives(const QuietDrives&) = delete;
+  QuietDrives& operator=(const QuietDrives&) = delete;
+
+ private:
+  UINT previous_;
+};
+
+}  // namespace
+
+OperatingSystem::OwnFolder WindowsOs::own_folder() {
+  OwnFolder out;
+  std::wstring windows =
+      fetch_text([](wchar_t* buffer, DWORD size) { return GetSystemWindowsDirectoryW(buffer, size); });
+  while (windows.size() > 3 && windows.back() == L'\\') windows.pop_back();
+  if (windows.empty()) return out;
+  const std::wstring folder = windows + L"\\zeqinst";
+  out.windows = narrow(windows);
+  out.name = narrow(folder);
+  DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return out;
+    // Administrators and SYSTEM only, nothing taken from the Windows folder: no other account
+    // may read, make, replace or hold open anything in it.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)",
+                                                              SDDL_REVISION_1, &descriptor, nullptr)) {
+      return out;
+    }
+    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    CreateDirectoryW(folder.c_str(), &security);
+    LocalFree(descriptor);
+    attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return out;
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    out.state = OwnFolder::State::link;
+  } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    out.state = OwnFolder::State::not_a_folder;
+  } else {
+    out.state = OwnFolder::State::ready;
+  }
+  return out;
+}
+
+OperatingSystem::Lock WindowsOs::hold_lock(std::string_view name) {
+  // Shared with nobody, never inherited, and gone with the process however it ends.
+  HANDLE lock = CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION ? Lock::held_elsewhere : Lock::failed;
+  lock_file_ = lock;
+  return Lock::held;
+}
+
+OperatingSystem::Presence WindowsOs::presence(std::string_view name) {
+  QuietDrives quiet;
+  const std::wstring path = wide(name);
+  // The drive first: a drive that is not there must not read as an empty one.
+  if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) {
+    const wchar_t root[] = {path[0], L':', L'\\', L'\0'};
+    if (GetFileAttributesW(root) == INVALID_FILE_ATTRIBUTES) return Presence::unreachable;
+  }
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Presence::link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Presence::folder : Presence::file;
+  }
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+      return Presence::absent;
+    case ERROR_PATH_NOT_FOUND:
+      return Presence::no_folder;
+    default:
+      return Presence::unreachable;
+  }
+}
+
+bool WindowsOs::remove_at_restart(std::string_view name) {
+  let_go_of(name);
+  return MoveFileExW(wide(name).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
 void WindowsOs::end_run(std::int32_t code) { ExitProcess(static_cast<UINT>(code)); }

@@ -43,13 +43,23 @@ class WindowsOs : public OperatingSystem {
   bool rename(std::string_view from, std::string_view to, bool replace_existing) override;
   bool remove_file(std::string_view name) override;
   bool remove_empty_folder(std::string_view name) override;
-  // Written and flushed (FlushFileBuffers) before it returns. The file stays open for the next
-  // append, until it is read, renamed or removed.
+  // Written and flushed (FlushFileBuffers) before it returns. The file stays open, shared with
+  // nobody and never through a link, for the next append, until it is read, renamed or removed.
   bool append_durably(std::string_view name, std::string_view bytes) override;
   bool append(std::string_view name, std::string_view bytes) override;
+  // A link or a folder is unreadable; a file another program holds sharing nothing is busy.
   FileContents read_file(std::string_view name) override;
   // Written under name + ".~zqw", flushed, then renamed over the name.
   bool write_file_durably(std::string_view name, std::string_view bytes) override;
+  // The folder "zeqinst" in the folder GetSystemWindowsDirectoryW names, made with a protected
+  // access list (Administrators and SYSTEM, full control) when missing.
+  OwnFolder own_folder() override;
+  // CreateFileW sharing nothing, with FILE_FLAG_DELETE_ON_CLOSE; the handle is never closed.
+  Lock hold_lock(std::string_view name) override;
+  // GetFileAttributesW, the drive's root first; a reparse point is a link.
+  Presence presence(std::string_view name) override;
+  // MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT.
+  bool remove_at_restart(std::string_view name) override;
   [[noreturn]] void end_run(std::int32_t code) override;
 
   // GetFullPathNameW.
@@ -69,6 +79,7 @@ class WindowsOs : public OperatingSystem {
   void let_go_of(std::string_view name);
 
   HANDLE append_file_ = INVALID_HANDLE_VALUE;
+  HANDLE lock_file_ = INVALID_HANDLE_VALUE;
   std::string append_name_;
 };
 

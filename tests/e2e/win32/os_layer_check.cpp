@@ -11,6 +11,8 @@
 //   os_layer_check.exe /S /C "LINE"                     as a command processor: writes what it was
 //                                                       handed to %zeqcheck_record%
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <string>
@@ -375,6 +377,82 @@ void check_places(zeq::win32::WindowsOs& os, const std::string& work) {
         "nor on a name not there");
 }
 
+// The installer's own folder, its lock, the journal held while it is written, what is at a
+// name, and a removal at the next start of Windows.
+void check_journal_services(zeq::win32::WindowsOs& os, const std::string& work) {
+  using Os = zeq::OperatingSystem;
+  wchar_t windows[MAX_PATH] = {};
+  GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  const Os::OwnFolder folder = os.own_folder();
+  check(folder.state == Os::OwnFolder::State::ready && folder.name == narrow(windows) + "\\zeqinst" &&
+            folder.windows == narrow(windows),
+        "the own folder is zeqinst in the Windows folder the system names: " + folder.name);
+  check(os.own_folder().state == Os::OwnFolder::State::ready, "the own folder, found again");
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(wide(folder.name).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &dacl, nullptr, &descriptor) == ERROR_SUCCESS) {
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    ACL_SIZE_INFORMATION size{};
+    const bool counted = dacl && GetAclInformation(dacl, &size, sizeof size, AclSizeInformation);
+    // Administrators and SYSTEM, full control each, nothing inherited from the Windows folder.
+    bool both = counted && size.AceCount == 2;
+    std::string entries;
+    for (DWORD i = 0; counted && i < size.AceCount; ++i) {
+      void* entry = nullptr;
+      if (!GetAce(dacl, i, &entry) || static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+        both = false;
+        continue;
+      }
+      auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+      PSID sid = &allowed->SidStart;
+      LPWSTR sid_text = nullptr;
+      if (ConvertSidToStringSidW(sid, &sid_text)) {
+        entries += " " + narrow(sid_text) + ":" + std::to_string(allowed->Mask);
+        LocalFree(sid_text);
+      }
+      both = both && (allowed->Mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS &&
+             (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid));
+    }
+    // Wine keeps no descriptor of its own for a folder: it derives one from the host's owner and
+    // mode, so there the list is only shown. On Windows it is checked.
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (wine) {
+      std::printf("ok - the own folder's access list as Wine derives it (not checked):%s\n", entries.c_str());
+    } else {
+      check(both && (control & SE_DACL_PROTECTED),
+            "the own folder's access list: protected; Administrators and SYSTEM, full control, nothing else:" +
+                entries);
+    }
+    LocalFree(descriptor);
+  } else {
+    check(false, "the own folder's access list can be read");
+  }
+
+  const std::string lock = folder.name + "\\zeqinst.lck";
+  zeq::win32::WindowsOs other;
+  check(os.hold_lock(lock) == Os::Lock::held, "the lock is held");
+  check(other.hold_lock(lock) == Os::Lock::held_elsewhere, "a second installer finds the lock held");
+  check(other.hold_lock(work) == Os::Lock::failed, "a folder in the lock's place is no lock");
+
+  const std::string journal = work + "\\journal.jnl";
+  check(os.append_durably(journal, "record"), "the journal written");
+  check(other.read_file(journal).state == zeq::FileContents::State::busy, "the journal being written is busy elsewhere");
+  check(os.read_file(journal).bytes == "record", "the installer reads its own journal");
+  check(os.remove_file(journal), "the journal removed");
+  check(os.read_file(work).state == zeq::FileContents::State::unreadable, "a folder read as a file is unreadable");
+
+  write_file(work + "\\present.txt", "x");
+  check(os.presence(work + "\\present.txt") == Os::Presence::file, "presence: a file");
+  check(os.presence(work) == Os::Presence::folder, "presence: a folder");
+  check(os.presence(work + "\\absent.txt") == Os::Presence::absent, "presence: absent in a folder that is there");
+  check(os.presence(work + "\\nofolder\\absent.txt") == Os::Presence::no_folder, "presence: its folder is not there");
+  check(os.presence("Q:\\zeq\\absent.txt") == Os::Presence::unreachable, "presence: a drive that is not there");
+  check(os.remove_at_restart(work + "\\present.txt"), "a file named for removal when Windows starts next");
+}
+
 // Started by the command runner in place of the command processor: records its command line,
 // how it was asked to show itself and whether it has a console window.
 int act_as_command_processor() {
@@ -410,5 +488,6 @@ int wmain(int argc, wchar_t** argv) {
   check_commands(os, work);
   check_record_files(work);
   check_places(os, work);
+  check_journal_services(os, work);
   return report_end();
 }

@@ -57,6 +57,7 @@ void new_point_of_sale(EngineRun& e, const std::function<void(FakeDisk&)>& plant
   e.open_windows({Panel::installed_versions, Panel::language_runtime});
   e.h.folder_dialog.answers = {"c:\\usr\\zeq"};
   e.h.toolkit.script({ScriptedToolkit::reply('\0'), ScriptedToolkit::reply('\0')});
+  e.os.disk.put_folder("C:\\WINDOWS\\zeqinst");  // the installer's own folder, made at start-up
   e.os.disk.put_folder("c:\\vitima");
   e.os.disk.put_file("c:\\vitima\\rodez.bat", "the victim's own");
   plant(e.os.disk);
@@ -292,8 +293,10 @@ TEST(TrustedPlaces, ARecoveryOverATurnedPlaceMovesNothing) {
   EXPECT_EQ(e.h.until_end(recover_interrupted_installation), 1000 + toolkit_op::message_box);
 
   EXPECT_EQ(d.state(), before);  // the journal kept for a start where the folder is sound again
+  // The journal's own folder first, then the folders the journal names.
   EXPECT_EQ(testing::lines_of(e.journal(), {"examine "}),
-            (Lines{"examine c:\\", "examine c:\\usr", "examine c:\\usr\\zeq"}));
+            (Lines{"examine C:\\", "examine C:\\WINDOWS", "examine C:\\WINDOWS\\zeqinst", "examine c:\\usr",
+                   "examine c:\\usr\\zeq"}));
   EXPECT_EQ(last_message(e), link_text("c:\\usr\\zeq", "Nada foi reposto."));
 }
 

@@ -57,7 +57,8 @@ PREFIXES = ("e2e", "unmanaged")
 def options(parser):
     parser.add_argument("--setup", action="append", help="a setup.exe to measure (repeatable); "
                         "default: build/windows/setup.exe")
-    parser.add_argument("--peers", default=",".join(nsis_peers.PEERS), help="NSIS peers to run, or none")
+    parser.add_argument("--peers", default=",".join(nsis_peers.PEERS), help="NSIS peers to run (comma-separated), "
+                        "or none")
     parser.add_argument("--prefixes", default=",".join(PREFIXES))
     parser.add_argument("--rate-mb", type=float, default=cd_drive.DEFAULT_RATE_MB)
     parser.add_argument("--seek-ms", type=float, default=cd_drive.DEFAULT_SEEK_MS)
@@ -307,7 +308,8 @@ def main():
     log(f"the eight component archives: {archive_bytes / MB:.1f} MB")
     installers = {f"setup{n}": s for n, s in enumerate(setups, 1)}
     labels = {f"setup{n}": f"setup.exe {n} ({s})" if len(setups) > 1 else "setup.exe" for n, s in enumerate(setups, 1)}
-    for peer in filter(None, ARGS.peers.split(",")):
+    for peer in [p for p in ARGS.peers.split(",") if p and p != "none"]:
+        check(peer in peers, f"no peer {peer!r}: the peers are {', '.join(peers)}")
         installers[peer] = peers[peer]
         labels[peer] = f"NSIS {peer}"
     jobs = [(key, prefix) for key in installers for prefix in ARGS.prefixes.split(",")]

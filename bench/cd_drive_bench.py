@@ -29,7 +29,7 @@ Usage: bench/cd_drive_bench.py [--setup A.exe --setup B.exe] [--runs 3] [--peers
 Run as root (the drive is mounted with allow_other; Wine runs as the ordinary user through the
 end-to-end harness: source scripts/wine-user first). Needs the Windows build with the sample CD's
 parts, Wine, Xvfb, xdotool, makensis (nsis), python3-fusepy and fuse3 (bench/README.md). A round
-takes about 7 minutes. Logs, the drive's read logs and results.json go to --out
+takes about 10 minutes (about 3 for each setup.exe, 1.5 for each peer). Logs, the drive's read logs and results.json go to --out
 (default build/bench-cd/). Not part of scripts/test.
 """
 

@@ -10,6 +10,7 @@
 
 #include "core/fixed_text.h"
 #include "core/windows1252.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/win32_os.h"
 #include "platform/zip/extraction.h"
 #include "platform/zip/outcome.h"
@@ -58,7 +59,7 @@ int message_box(HWND owner, const std::wstring& text, std::string_view title, UI
     owner = nullptr;
     style |= MB_TASKMODAL;
   }
-  return MessageBoxW(owner, text.c_str(), wide(title).c_str(), style | MB_SETFOREGROUND);
+  return win32::message_box(owner, text.c_str(), wide(title).c_str(), style | MB_SETFOREGROUND);
 }
 
 // Shows the extraction's progress and asks about files in use, from the extractor's calls.

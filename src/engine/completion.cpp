@@ -114,12 +114,14 @@ void complete_installation(EngineContext& run) {
   put_support_files(run);
   if (run.choices.component.view() == "run") {
     complete_kept(run);
+    run.plan.end_plan();
     return;
   }
 
   nul_terminate(run.install_folder);
   copy_documents(run);
   complete_kept(run);
+  run.plan.end_plan();
   close_all_windows(run);
 
   // The drive is the text in front of the first colon, cut to one character.

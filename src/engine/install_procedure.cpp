@@ -101,17 +101,23 @@ FolderAnswer choose_folder(EngineContext& run) {
 
 void run_install_procedure(EngineContext& run) {
   if (!run.units.begin(run.choices.runtime.view() == "rm" ? "c:\\zeqexerm" : "c:\\zeqexemf")) fail_installation(run, std::string(cannot_keep_journal.view()) + std::string(journal_name) + ".");
+  const bool runtime_only = run.choices.component.view() == "run";
+  // The folder names the component's archives, which the extraction is told of with the
+  // runtime's before the first of them.
+  if (!runtime_only) build_version_source_folder(run);
+  run.plan.plan_archives(planned_archives(run));
   create_runtime_folder(run);
   install_system_controls(run);
   install_zeqexe_controls(run);
   extract_runtime_archives(run);
-  if (run.choices.component.view() == "run") {
+  if (runtime_only) {
     complete_installation(run);
     return;
   }
 
-  build_version_source_folder(run);
+  run.plan.make_way();
   if (choose_folder(run) == FolderAnswer::given_up) {
+    run.plan.end_plan();
     // The runtime stands on its own; had its completion not been noted, the next start would take
     // it away.
     if (!run.units.complete()) run.units.undo();

@@ -59,6 +59,7 @@ void complete_kept(EngineContext& run) {
 
 void fail_installation(EngineContext& run, std::string_view what) {
   const std::string text = std::string(what) + " " + std::string(run.units.failure_note());
+  run.plan.end_plan();
   run.units.undo();
   show_installation_error(run, text);
   close_all_windows(run);

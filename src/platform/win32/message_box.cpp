@@ -6,19 +6,12 @@ namespace zeq::win32 {
 
 namespace {
 
-// A key that goes down this soon after the box is up was pressed before the user could see it.
-constexpr DWORD reaction_ms = 250;
-
 // The keys the box has seen go down while it is up; a repeat of any other is a key held from
-// before, as is one that goes down before the user could have seen the box: neither answers it
-// until it is released. One box at a time: the installer has one thread of windows, and a box
-// opens no other.
+// before, which does not answer the box until it is released. One box at a time: the installer
+// has one thread of windows, and a box opens no other.
 struct FreshKeys {
   HHOOK hook = nullptr;
-  bool looping = false;
-  DWORD shown_at = 0;
   std::bitset<256> pressed_here;
-  std::bitset<256> held;
 };
 FreshKeys fresh_keys;
 
@@ -28,26 +21,16 @@ bool is_repeat(LPARAM lparam) { return (static_cast<DWORD>(lparam) & 0x40000000u
 LRESULT CALLBACK filter(int code, WPARAM wparam, LPARAM lparam) {
   if (code == MSGF_DIALOGBOX && lparam) {
     const MSG& message = *reinterpret_cast<const MSG*>(lparam);
-    // The box's loop runs once the box is on screen.
-    if (!fresh_keys.looping) {
-      fresh_keys.looping = true;
-      fresh_keys.shown_at = GetTickCount();
-    }
     const std::size_t key = static_cast<std::size_t>(message.wParam) & 0xFF;
     switch (message.message) {
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
-        if (fresh_keys.held.test(key)) return 1;
         if (fresh_keys.pressed_here.test(key)) break;
-        if (is_repeat(message.lParam) || GetTickCount() - fresh_keys.shown_at < reaction_ms) {
-          fresh_keys.held.set(key);
-          return 1;
-        }
+        if (is_repeat(message.lParam)) return 1;
         fresh_keys.pressed_here.set(key);
         break;
       case WM_KEYUP:
       case WM_SYSKEYUP:
-        fresh_keys.held.reset(key);
         if (!fresh_keys.pressed_here.test(key)) return 1;
         fresh_keys.pressed_here.reset(key);
         break;
@@ -69,9 +52,7 @@ int message_box(HWND owner, const wchar_t* text, const wchar_t* title, UINT styl
   drop_typed_ahead();
   const bool outermost = fresh_keys.hook == nullptr;
   if (outermost) {
-    fresh_keys.looping = false;
     fresh_keys.pressed_here.reset();
-    fresh_keys.held.reset();
     fresh_keys.hook = SetWindowsHookExW(WH_MSGFILTER, &filter, nullptr, GetCurrentThreadId());
   }
   const int answer = MessageBoxW(owner, text, title, style);

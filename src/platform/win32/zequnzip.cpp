@@ -176,7 +176,7 @@ std::int32_t Unzip::extract(UnzipRequest& request) {
   window_.show_archive(number, count, wide(file_name_of(archive)));
   window_.show_bytes(share.before, share.total);
   WindowObserver observer(window_, share);
-  const zip::Outcome outcome = zip::extract_archive(archive_utf8, target_utf8, files(), observer);
+  const zip::Outcome outcome = zip::extract_archive(archive_utf8, target_utf8, reading(), observer);
   if (outcome.ok()) {
     window_.show_bytes(share.before + share.own, share.total);
     window_.refresh(true);
@@ -204,6 +204,11 @@ zip::FileSystem& Unzip::files() {
   return *file_system_;
 }
 
+zip::ReadAheadFileSystem& Unzip::reading() {
+  if (!read_ahead_) read_ahead_ = std::make_unique<zip::ReadAheadFileSystem>(files());
+  return *read_ahead_;
+}
+
 std::uint64_t Unzip::archive_bytes(const std::string& path) {
   std::unique_ptr<zip::ReadableFile> file;
   if (!files().open_for_reading(path, file).ok() || !file) return 0;
@@ -212,19 +217,23 @@ std::uint64_t Unzip::archive_bytes(const std::string& path) {
 
 void Unzip::plan_archives(const std::vector<std::string>& archives) {
   end_plan();
+  std::vector<std::string> paths;
   for (const std::string& archive : archives) {
     Planned planned{cp1252::to_utf8(archive), 0};
     // A missing archive counts nothing: its extraction fails and ends the installation.
     planned.bytes = archive_bytes(planned.path);
     plan_bytes_ += planned.bytes;
+    paths.push_back(planned.path);
     plan_.push_back(std::move(planned));
   }
+  reading().read_ahead(paths);
 }
 
 void Unzip::make_way() { window_.close(); }
 
 void Unzip::end_plan() {
   window_.close();
+  if (read_ahead_) read_ahead_->stop();
   plan_.clear();
   next_ = 0;
   plan_bytes_ = 0;

@@ -12,6 +12,7 @@
 #include "platform/win32/progress_window.h"
 #include "platform/zip/file_system.h"
 #include "platform/zip/keeping_file_system.h"
+#include "platform/zip/read_ahead.h"
 
 namespace zeq::win32 {
 
@@ -24,8 +25,9 @@ namespace zeq::win32 {
 //
 // Told the installation's plan, it shows one progress for all the planned archives: their
 // number and the bytes of their files on the CD together, the window kept up from one archive
-// to the next until the installation makes way for another window or ends. An archive outside
-// the plan is shown on its own, in a window that goes when it is done.
+// to the next until the installation makes way for another window or ends, and reads the planned
+// archives ahead of their turn (zip::ReadAheadFileSystem). An archive outside the plan is shown
+// on its own, in a window that goes when it is done.
 class Unzip : public UnzipModule, public ExtractionPlan {
  public:
   // Extracts with the file system of Windows.
@@ -56,6 +58,8 @@ class Unzip : public UnzipModule, public ExtractionPlan {
 
   std::int32_t extract(UnzipRequest& request);
   zip::FileSystem& files();
+  // The file system the archives are extracted through: `files()` with the plan read ahead.
+  zip::ReadAheadFileSystem& reading();
   std::uint64_t archive_bytes(const std::string& path);
 
   // The installation's archives; those before next_ are extracted.
@@ -66,6 +70,7 @@ class Unzip : public UnzipModule, public ExtractionPlan {
   std::unique_ptr<zip::FileSystem> own_file_system_;
   zip::FileSystem* file_system_ = nullptr;
   zip::KeepingFileSystem* keeping_ = nullptr;
+  std::unique_ptr<zip::ReadAheadFileSystem> read_ahead_;
   ProgressWindow window_;
 };
 

@@ -76,10 +76,18 @@ POINT centred_position(HWND owner, SIZE size) {
   return {x, y};
 }
 
-// Megabytes of a million bytes, with one decimal after a comma.
-std::wstring megabytes(std::uint64_t bytes) {
-  const std::uint64_t tenths = (bytes + 50'000) / 100'000;
-  return std::to_wstring(tenths / 10) + L"," + std::to_wstring(tenths % 10) + L" MB";
+// "12,4 MB de 200,6 MB": megabytes of a million bytes with one decimal after a comma, or
+// kilobytes when the whole is less than a megabyte.
+std::wstring amount_of(std::uint64_t done, std::uint64_t total) {
+  if (total < 1'000'000) {
+    auto kilobytes = [](std::uint64_t bytes) { return std::to_wstring((bytes + 500) / 1000) + L" KB"; };
+    return kilobytes(done) + L" de " + kilobytes(total);
+  }
+  auto megabytes = [](std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes + 50'000) / 100'000;
+    return std::to_wstring(tenths / 10) + L"," + std::to_wstring(tenths % 10) + L" MB";
+  };
+  return megabytes(done) + L" de " + megabytes(total);
 }
 
 }  // namespace
@@ -133,7 +141,7 @@ void ProgressWindow::show_file(std::wstring_view name) {
 
 void ProgressWindow::show_bytes(std::uint64_t done, std::uint64_t total) {
   done = std::min(done, total);
-  std::wstring amount = megabytes(done) + L" de " + megabytes(total);
+  std::wstring amount = amount_of(done, total);
   if (amount != amount_) {
     amount_ = std::move(amount);
     texts_changed_ = true;

@@ -116,7 +116,7 @@ bool eventually(Done done) {
   return done();
 }
 
-TEST(ZipReadAhead, TheDriveIsReadByTheReadAheadAloneOneArchiveBeyondTheExtractionWithinTheBudget) {
+TEST(ZipReadAhead, TheDriveIsReadByTheReadAheadAloneAheadOfTheExtractionsWithinTheBudget) {
   for (unsigned threads : {1u, 4u}) {
     SCOPED_TRACE(threads);
     Installation install;
@@ -130,10 +130,6 @@ TEST(ZipReadAhead, TheDriveIsReadByTheReadAheadAloneOneArchiveBeyondTheExtractio
       if (a > 0) {
         ASSERT_TRUE(eventually([&] { return !disk.reads_of(install.archives[a]).empty(); }));
         ASSERT_TRUE(eventually([&] { return files.held_bytes() >= budget - ReadAheadFileSystem::piece_bytes; }));
-      }
-      // Nothing of the one after the next is read before its turn comes.
-      if (a + 2 < install.archives.size()) {
-        EXPECT_TRUE(disk.reads_of(install.archives[a + 2]).empty());
       }
       Outcome o = extract_archive(install.archives[a], install.target(), files, observer, {threads});
       ASSERT_TRUE(o.ok()) << o.detail;

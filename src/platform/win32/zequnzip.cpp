@@ -171,8 +171,7 @@ std::int32_t Unzip::extract(UnzipRequest& request) {
     share.own = share.total = archive_bytes(archive_utf8);
   }
 
-  HWND owner = installer_window();
-  window_.open(owner);
+  window_.open(installer_window());
   window_.show_archive(number, count, wide(file_name_of(archive)));
   window_.show_bytes(share.before, share.total);
   WindowObserver observer(window_, share);
@@ -191,7 +190,7 @@ std::int32_t Unzip::extract(UnzipRequest& request) {
 
   // The window goes before the message: it takes its place over the installer's own window.
   window_.close();
-  show_failure(owner, outcome, archive_utf8, keeping_ ? keeping_->keeper() : nullptr);
+  show_failure(installer_window(), outcome, archive_utf8, keeping_ ? keeping_->keeper() : nullptr);
   request.set_action("ERR");
   return 1;
 }

@@ -137,11 +137,6 @@ bool ReadAheadFileSystem::wait_for_room(Archive& archive, std::size_t bytes) {
 void ReadAheadFileSystem::read_all() {
   Lock lock(mutex_);
   while (!stopping_ && reading_ < plan_.size()) {
-    // One archive beyond the one being extracted, no further.
-    if (reading_ > extracting_) {
-      changed_.wait(mutex_);
-      continue;
-    }
     std::shared_ptr<Archive> archive = plan_[reading_];
     if (!archive->dropped) {
       std::unique_ptr<ReadableFile> file;

@@ -1,9 +1,8 @@
 // The archives of an installation read before their turn, so that the drive goes on reading while
 // an archive is put in place, windows come and go and folders are made. A thread of its own reads
 // them one after the other, as the installation will extract them: each archive's end (where its
-// index is) and then its data from the start, forward, into a buffer of a fixed budget. It reads
-// at most one archive beyond the one being extracted, and never holds more than the budget: it
-// waits while the extraction has not taken what it read.
+// index is) and then its data from the start, forward, into a buffer of a fixed budget. It never
+// holds more than the budget: it waits while the extractions have not taken what it read.
 //
 // An extraction opens the archive through this file system as through any other: the file is
 // opened as ever (a missing archive is missing still), and its bytes come from what was read
@@ -43,7 +42,7 @@ class ReadAheadFileSystem : public FileSystem {
   // Bytes held now (for the tests of the budget).
   std::size_t held_bytes();
 
-  // Served from what was read ahead when the path is the next of the plan (or one after it).
+  // Served from what was read ahead when the path is one of the plan not extracted yet.
   FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override;
   bool exists(const std::string& path) override { return inner_.exists(path); }
   bool is_folder(const std::string& path) override { return inner_.is_folder(path); }

@@ -17,13 +17,14 @@ struct Services {
   FolderDialogModule& folder_dialog;
   UnzipModule& unzip;
   RecordFileSystem& record_files;
+  ExtractionPlan& plan;
 };
 
 class Run : public EngineContext {
  public:
   explicit Run(const Services& services)
       : EngineContext(services.toolkit, services.record_files, services.os, services.folder_dialog,
-                      services.unzip) {}
+                      services.unzip, services.plan) {}
 };
 
 }  // namespace zeq

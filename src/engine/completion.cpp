@@ -116,12 +116,14 @@ void complete_installation(EngineContext& run) {
   put_support_files(run);
   if (holds(run.choices.component, Component::runtime_only)) {
     complete_kept(run);
+    run.plan.end_plan();
     return;
   }
 
   nul_terminate(run.install_folder);
   copy_documents(run);
   complete_kept(run);
+  run.plan.end_plan();
   close_all_windows(run);
 
   // The drive is the text in front of the first colon, cut to one character.

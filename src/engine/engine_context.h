@@ -1,11 +1,12 @@
 // What the installation engine works on: the registry's view of the run, the start-up items, the
-// primitives with their buffers, the two outside modules with their requests, the folders of the
-// installation and the installation in hand.
+// primitives with their buffers, the two outside modules with their requests, the extraction's
+// plan, the folders of the installation and the installation in hand.
 #pragma once
 
 #include <cstdint>
 
 #include "core/fixed_text.h"
+#include "engine/extraction_plan.h"
 #include "engine/install_units.h"
 #include "items/module_requests.h"
 #include "items/startup_items.h"
@@ -19,11 +20,12 @@ class EngineContext : public RegistryContext {
  public:
   EngineContext(Toolkit& toolkit_service, RecordFileSystem& record_file_service,
                 OperatingSystem& os_service, FolderDialogModule& folder_dialog_module,
-                UnzipModule& unzip_module)
+                UnzipModule& unzip_module, ExtractionPlan& extraction_plan)
       : RegistryContext(toolkit_service, record_file_service),
         os(os_service),
         folder_dialog(folder_dialog_module),
         unzip(unzip_module),
+        plan(extraction_plan),
         primitives(buffers, os_service),
         units(os_service) {}
 
@@ -35,6 +37,8 @@ class EngineContext : public RegistryContext {
   OperatingSystem& os;
   FolderDialogModule& folder_dialog;
   UnzipModule& unzip;
+  // What the extraction module is told of the whole installation.
+  ExtractionPlan& plan;
 
   FixedText<80> install_folder;         // chosen in the folder dialog
   FixedText<80> version_source_folder;  // the edition's folder on the CD, NUL-terminated

@@ -110,17 +110,23 @@ void run_install_procedure(EngineContext& run) {
   if (!run.units.begin(runtime_folder(run))) {
     fail_installation(run, std::string(cannot_keep_journal.view()) + run.units.journal() + ".");
   }
+  const bool runtime_only = holds(run.choices.component, Component::runtime_only);
+  // The folder names the component's archives, which the extraction is told of with the
+  // runtime's before the first of them.
+  if (!runtime_only) build_version_source_folder(run);
+  run.plan.plan_archives(planned_archives(run));
   create_runtime_folder(run);
   install_system_controls(run);
   install_zeqexe_controls(run);
   extract_runtime_archives(run);
-  if (holds(run.choices.component, Component::runtime_only)) {
+  if (runtime_only) {
     complete_installation(run);
     return;
   }
 
-  build_version_source_folder(run);
+  run.plan.make_way();
   if (choose_folder(run) == FolderAnswer::given_up) {
+    run.plan.end_plan();
     // Cancelled: the disk goes back to what it was before the run, as after a failure; the
     // caller then starts over (the wizard) or ends the run (an update).
     undo_cancelled_installation(run);

@@ -110,6 +110,7 @@ void complete_kept(EngineContext& run) {
 }
 
 void fail_installation(EngineContext& run, std::string_view what) {
+  run.plan.end_plan();
   const bool undone = run.units.undo();
   const std::string text =
       std::string(what) + " " + std::string(undone ? run.units.failure_note() : not_all_undone.view());

@@ -146,6 +146,7 @@ void check_installation_places(EngineContext& run, const std::vector<std::string
 
 void check_destination(EngineContext& run, std::string_view folder) {
   if (auto untrusted = find_untrusted_place(run.os, {std::string(folder)})) {
+    run.plan.end_plan();
     run.units.undo();
     refuse(run, *untrusted);
   }

@@ -2,8 +2,11 @@
 """The extraction module's windows under Wine, through extraction_driver.exe, which calls the
 module as setup.exe does with a plain window standing for the installer's current window:
 
-- a large archive extracted slowly: the progress window names the archive, follows the files and
-  keeps answering while the work goes on; the installer's window is disabled under it;
+- a large archive extracted slowly, twice, as the two archives of one installation: one progress
+  window for both, which names the archive and its place ("1 de 2", "2 de 2"), follows the files,
+  counts the megabytes of both archives together without ever going back and keeps answering
+  while the work goes on; the installer's window is disabled under it from the first archive to
+  the end of the installation;
 - the damaged archive of the sample CD: the progress window goes, the error message names the
   archive and says it is damaged, and only after it is answered does "ERR" come back; no file of
   the archive is left on the disk;
@@ -11,12 +14,12 @@ module as setup.exe does with a plain window standing for the installer's curren
   "cancel" gives the failure message and "ERR";
 - at 144 dpi the window and its controls are one and a half times as large."""
 import random
+import re
 import subprocess
 import sys
 import time
 import zipfile
 
-from zeq_roads import region_pixels
 from zeq_wine import (REPOSITORY, Skip, TestFailure, _die_with_parent, check, log, run_test,
                       windows_build_dir)
 
@@ -100,57 +103,68 @@ def files_below(folder):
     return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file()) if folder.exists() else []
 
 
-def check_progress(wine, archive_names):
-    # Twice, as for two archives of a group: the second replaces the files of the first.
+def amounts(text):
+    """The megabytes done and in all of a text such as "12,4 MB de 200,6 MB"."""
+    match = re.fullmatch(r"(\d+),(\d) MB de (\d+),(\d) MB", text)
+    check(match, f"the progress window counts {text!r}")
+    return int(match[1]) * 10 + int(match[2]), int(match[3]) * 10 + int(match[4])
+
+
+def check_progress(wine, archive_names, archive_bytes):
+    # Twice, as the two archives of an installation: the second replaces the files of the first.
     driver = Driver(wine, r"E:\grande.co@", r"C:\ZEQ", "--slow", "150", "--twice")
     listing = []
     window = wait_listed(wine, PROGRESS_TITLE, driver, listing=listing)
-    first_shot = wine.screenshot("progress window")
+    wine.screenshot("progress window")
     statics = window.texts("Static")
-    check(statics[:1] == ["A extrair o arquivo grande.co@"], f"the progress window shows {statics}")
+    check(statics[:1] == ["A extrair o arquivo 1 de 2: grande.co@"], f"the progress window shows {statics}")
     check(any(c.class_name.lower() == "msctls_progress32" for c in window.controls),
           f"no progress bar in {[c.class_name for c in window.controls]}")
     installer = [w for w in listing if w.title == INSTALLER_TITLE]
     check(installer, f"the installer's window is not listed beside the progress window: {listing}")
     check(not installer[0].enabled, f"the installer's window takes input under the progress window: {installer[0]}")
+    total_tenths = round(2 * archive_bytes / 100_000)
 
-    # While the files are written the label follows them, and the window answers a message from
-    # another program within 2 s (window_answers.exe), so its thread is serving it.
+    # While the files are written the label follows them, the megabytes of both archives only go
+    # up, and the window answers a message from another program within 2 s (window_answers.exe),
+    # so its thread is serving it. The second archive comes in the same window.
     expected = {name.replace("/", "\\") for name in archive_names}
-    seen, answers, second = [], [], None
+    seen, answers, done, second = [], [], [], None
     while driver.process.poll() is None:
         listed = [w for w in wine.windows() if w.title == PROGRESS_TITLE]
-        if listed and listed[0].handle != window.handle:
-            second = listed[0]
-            break
         if not listed:
             continue
+        check(listed[0].handle == window.handle, "a second progress window came for the second archive")
         labels = listed[0].texts("Static")
+        if len(labels) >= 3 and labels[2]:
+            done.append(amounts(labels[2]))
+        if labels[:1] == ["A extrair o arquivo 2 de 2: grande.co@"] and second is None:
+            second = listed[0]
+            wine.screenshot("progress window, second archive")
         if len(labels) >= 2 and labels[1]:
             check(labels[1] in expected, f"the progress window names {labels[1]!r}, not a file of the archive")
             if labels[1] not in seen:
                 seen.append(labels[1])
-        answers += wine.wine(r"C:\zeq-test\window_answers.exe", PROGRESS_TITLE).stdout.decode().split("\r\n")[:-1]
+        if second is None:
+            answers += wine.wine(r"C:\zeq-test\window_answers.exe", PROGRESS_TITLE).stdout.decode().split("\r\n")[:-1]
         time.sleep(0.2)
     check(len(seen) >= 2, f"the progress window followed the files only as {seen}")
     check("no answer" not in answers and answers.count("answered") >= 2,
           f"asked while it worked, the progress window gave {answers}")
+    check(done and all(total == total_tenths for _, total in done),
+          f"the progress window counted {done}, of {total_tenths / 10} MB in all")
+    check([d for d, _ in done] == sorted(d for d, _ in done) and done[0][0] < total_tenths // 2 < done[-1][0],
+          f"the megabytes done went {[d for d, _ in done]}")
 
-    # The second archive's window looks like the first: same texts, same font.
-    check(second is not None, "no progress window for the second archive")
-    second_shot = wine.screenshot("progress window again")
-    check(second.texts("Static")[:1] == statics[:1], f"the second progress window shows {second.texts('Static')}")
-    label, label_again = window.controls[0].rect, second.controls[0].rect
-    check(label == label_again, f"the archive's label moved from {label} to {label_again}")
-    check(region_pixels(first_shot, label) == region_pixels(second_shot, label),
-          "the second progress window draws the archive's name unlike the first")
+    check(second is not None, "the progress window never showed the second archive")
     code, out = driver.result()
-    check((code, out) == (0, "action=UNZ code=0 owner=enabled\naction=UNZ code=0 owner=enabled"),
+    check((code, out) == (0, "action=UNZ code=0 owner=disabled\naction=UNZ code=0 owner=disabled\n"
+                             "ended owner=enabled"),
           f"extracting a sound archive twice gave {code}, {out!r}")
     extracted = wine.host_path(r"C:\ZEQ")
     check(files_below(extracted) == sorted(archive_names),
           f"C:\\ZEQ holds {files_below(extracted)}")
-    check(not wine.x_windows(PROGRESS_TITLE), "the progress window outlived the extraction")
+    check(not wine.x_windows(PROGRESS_TITLE), "the progress window outlived the installation")
 
 
 def check_damaged(wine):
@@ -210,7 +224,7 @@ def check_scaled(wine):
     wine.screenshot("progress window at 144 dpi")
     sizes = [(c.class_name, c.rect[2] - c.rect[0], c.rect[3] - c.rect[1]) for c in window.controls]
     # 408 x 20 units for each label and the bar.
-    check(sizes == [("Static", 612, 30), ("Static", 612, 30), ("msctls_progress32", 612, 30)],
+    check(sizes == [("Static", 612, 30)] * 3 + [("msctls_progress32", 612, 30)],
           f"at 144 dpi the progress window's controls are {sizes}")
     code, out = driver.result()
     check((code, out) == (0, "action=UNZ code=0 owner=enabled"), f"at 144 dpi the extraction gave {code}, {out!r}")
@@ -237,7 +251,7 @@ def body(wine):
     names = make_large_archive(large / "grande.co@")
     wine.map_drive("e", large)
 
-    check_progress(wine, names)
+    check_progress(wine, names, (large / "grande.co@").stat().st_size)
     check_damaged(wine)
     check_in_use(wine)
     check_scaled(wine)

@@ -746,6 +746,11 @@ class WineSession:
     def key(self, xid, *keys):
         """Sends keys (xdotool names: Return, Escape, alt+F4, ctrl+o) to that X window."""
         _bounded(["xdotool", "key", "--window", xid, *keys], 15, env=self.env, check_status=False)
+        # xdotool presses a key on the keyboard (XTEST) while the window has it, and releases it
+        # by a message to the window when the focus has gone meanwhile (the window closed by the
+        # key itself): the X server then holds the key down and repeats it into whatever window
+        # comes next. Released on the keyboard too; a key that is up already is left alone.
+        _bounded(["xdotool", "keyup", *keys], 15, env=self.env, check_status=False)
 
     def type_text(self, xid, text):
         _bounded(["xdotool", "type", "--window", xid, "--delay", "20", text], 60, env=self.env, check_status=False)

@@ -124,7 +124,7 @@ FakeDisk machine_with_earlier_installation(const Release& cd, const std::string&
 class DiskRun {
  public:
   DiskRun(const FakeDisk& disk, const Release& cd, const std::string& folder = "c:\\usr\\zeq")
-      : unzip(os.disk, journal), records(os.disk), run(Services{os, toolkit, folder_dialog, unzip, records}) {
+      : unzip(os.disk, journal), records(os.disk), run(Services{os, toolkit, folder_dialog, unzip, records, plan}) {
     os.disk = disk;
     os.folder = "D:\\AUTORUN\\BIN";
     os.variables["windir"] = "C:\\WINDOWS";
@@ -184,6 +184,7 @@ class DiskRun {
   ScriptedFolderDialog folder_dialog{journal};
   DiskUnzip unzip;
   DiskRecordFiles records;
+  testing::RecordingPlan plan{journal};
   Run run;
 };
 

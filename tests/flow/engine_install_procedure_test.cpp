@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/engine_run.h"
@@ -392,6 +393,61 @@ TEST(InstallProcedure, ExtractionFailureEndsTheRunWithEveryWindowClosed) {
   auto entries = registry.contents("c:/zeqexemf/zeqinst.dir");
   ASSERT_TRUE(entries.has_value());
   EXPECT_NE(entries->find("c:\\usr\\zeq"), std::string::npos);
+}
+
+// The extraction is told every archive of the installation before the first, in the order they
+// come; its progress makes way before the folder dialog and goes before any window that follows
+// the installation: the closing message, the cancel question answered, a failure.
+TEST(InstallProcedure, TheExtractionKnowsTheWholeInstallationAndMakesWayForTheOtherWindows) {
+  const std::string runtime = "D:\\runtimes\\zeqexemf.";
+  const std::string edition = "D:\\portugal\\mf\\640\\";
+  const std::string plan = "plan " + runtime + "ex@ | " + runtime + "co@ | " + edition + "pos640_1.in@ | " + edition +
+                           "zeq640_2.in@ | " + edition + "zeq640_3.in@ | " + edition + "emp06400.in@ | " + edition +
+                           "pos06400.i1@ | " + edition + "fac06400.i1@ | " + edition + "fac06400.i2@ | " + edition +
+                           "fac06400.i3@";
+  const std::string unzip_runtime = "unzip " + runtime + "ex@ -> c:\\";
+  const std::string dialog = "folder dialog from c:\\usr\\zeq";
+  struct Road {
+    const char* name;
+    std::vector<std::optional<std::string>> folders;
+    std::vector<char> replies;
+    std::optional<std::size_t> failing_extraction;
+    Lines expected;  // from the plan to the end, the extractions after the first left out
+  };
+  const std::vector<Road> roads = {
+      {"completed", {"c:\\usr\\zeq"}, {'\0'}, std::nullopt,
+       {plan, unzip_runtime, "plan make way", dialog, "plan end", "toolkit toolkit end", closing_box}},
+      {"cancelled", {std::nullopt}, {'y'}, std::nullopt,
+       {plan, unzip_runtime, "plan make way", dialog, cancel_box, "plan end"}},
+      {"failed", {"c:\\usr\\zeq"}, {}, 4,
+       {plan, unzip_runtime, "plan make way", dialog, "plan end", "toolkit toolkit end"}},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    EngineRun e;
+    new_point_of_sale_from_drive_d(e);
+    e.h.folder_dialog.answers.assign(road.folders.begin(), road.folders.end());
+    for (char reply : road.replies) e.h.toolkit.script({ScriptedToolkit::reply(reply)});
+    e.h.unzip.fail_at = road.failing_extraction;
+    e.install();
+    Lines seen;
+    bool first_unzip = true;
+    for (const std::string& line : testing::lines_of(e.h.journal, {"plan", "unzip ", "folder dialog", "toolkit toolkit end",
+                                                                  "toolkit message box"})) {
+      if (line.rfind("unzip ", 0) == 0 && !std::exchange(first_unzip, false)) continue;
+      seen.push_back(line);
+    }
+    EXPECT_EQ(seen, road.expected);
+  }
+
+  // A runtime-only installation plans the runtime's archive alone and ends its plan on its
+  // return to the wizard.
+  EngineRun e;
+  e.start_from("D:\\AUTORUN\\BIN", "D:\\autorun\\bin\\setup.exe");
+  e.choose("run", "rm");
+  EXPECT_EQ(e.install(), std::nullopt);
+  EXPECT_EQ(testing::lines_of(e.h.journal, {"plan", "unzip "}),
+            (Lines{"plan D:\\runtimes\\zeqexerm.co@", "unzip D:\\runtimes\\zeqexerm.co@ -> c:\\", "plan end"}));
 }
 
 // A CD root holding "1@" and "2@" (the CD copied to such a folder) keeps them in every path.

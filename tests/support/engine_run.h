@@ -25,8 +25,9 @@ class EngineRun {
 
   Run& run() { return *h.run; }
   // The journal without what the installation does to keep itself undoable, whose own tests
-  // look at the disk it leaves.
-  Lines journal() const { return without(h.journal, {"keep "}); }
+  // look at the disk it leaves, and without what the extraction is told of its plan, which its
+  // own tests look at beside the extractions.
+  Lines journal() const { return without(h.journal, {"keep ", "plan "}); }
 
   // The start-up environment as the installer finds it from `folder`, with the installer on the
   // CD as `setup_exe`; the journal starts empty after it.

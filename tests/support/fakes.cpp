@@ -403,6 +403,16 @@ void ScriptedUnzip::release() {
   released = true;
 }
 
+void RecordingPlan::plan_archives(const std::vector<std::string>& archives) {
+  std::string line = "plan";
+  for (std::size_t i = 0; i < archives.size(); ++i) line += (i == 0 ? " " : " | ") + archives[i];
+  journal_.push_back(std::move(line));
+}
+
+void RecordingPlan::make_way() { journal_.push_back("plan make way"); }
+
+void RecordingPlan::end_plan() { journal_.push_back("plan end"); }
+
 std::unique_ptr<RecordFile> NoRecordFiles::open(std::string_view, OpenMode, FileStatus& status) {
   status = status_not_found;
   return nullptr;
@@ -418,12 +428,12 @@ Harness::Harness() : Harness(std::make_unique<NoRecordFiles>()) {}
 Harness::Harness(std::unique_ptr<RecordFileSystem> files)
     : record_files(std::move(files)),
       journaled_record_files(*record_files, journal),
-      run(std::make_unique<Run>(Services{os, toolkit, folder_dialog, unzip, journaled_record_files})) {
+      run(std::make_unique<Run>(Services{os, toolkit, folder_dialog, unzip, journaled_record_files, plan})) {
   os.variables["windir"] = "C:\\WINDOWS";
 }
 
 void Harness::use_toolkit(Toolkit& other) {
-  run = std::make_unique<Run>(Services{os, other, folder_dialog, unzip, journaled_record_files});
+  run = std::make_unique<Run>(Services{os, other, folder_dialog, unzip, journaled_record_files, plan});
 }
 
 std::int32_t Harness::run_installer() {

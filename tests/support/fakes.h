@@ -7,6 +7,7 @@
 //   the toolkit             "toolkit <operation>[ <what it names>][ [<value set>]]"
 //   the folder dialog       "folder dialog from <initial folder>"
 //   the extraction module   "unzip <archive> -> <target>[ ERR]"
+//   the extraction's plan   "plan <archive> | <archive> ...", "plan make way", "plan end"
 //   the registry files      "registry open <name>"
 //   a module released       "release ZEQDLG32", "release ZEQUNZIP"
 #pragma once
@@ -196,6 +197,18 @@ class ScriptedUnzip : public UnzipModule {
   Lines& journal_;
 };
 
+// The extraction's plan, each call journalled.
+class RecordingPlan : public ExtractionPlan {
+ public:
+  explicit RecordingPlan(Lines& journal) : journal_(journal) {}
+  void plan_archives(const std::vector<std::string>& archives) override;
+  void make_way() override;
+  void end_plan() override;
+
+ private:
+  Lines& journal_;
+};
+
 // A record file system that has no files and cannot create any.
 class NoRecordFiles : public RecordFileSystem {
  public:
@@ -242,6 +255,7 @@ class Harness {
   ScriptedToolkit toolkit{journal};
   ScriptedFolderDialog folder_dialog{journal};
   ScriptedUnzip unzip{journal};
+  RecordingPlan plan{journal};
   std::unique_ptr<RecordFileSystem> record_files;
   JournalingRecordFiles journaled_record_files;
   std::unique_ptr<Run> run;

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "controller/main_flow.h"
 #include "core/fixed_text.h"
@@ -195,8 +197,17 @@ class DryFolderDialog : public FolderDialogModule {
 };
 
 // Records each archive; the install choices as the first extraction finds them name the road.
-class DryUnzip : public UnzipModule {
+// Each extraction must be the next of the installation's plan, as setup.exe's progress and its
+// reading ahead count on it.
+class DryUnzip : public UnzipModule, public ExtractionPlan {
  public:
+  void plan_archives(const std::vector<std::string>& archives) override {
+    planned_ = archives;
+    next_ = 0;
+  }
+  void make_way() override {}
+  void end_plan() override { planned_.clear(); }
+
   DryUnzip(Reads& reads, std::string& choices) : reads_(reads), choices_(choices) {}
   void attach(const Run& run) { run_ = &run; }
 
@@ -209,12 +220,19 @@ class DryUnzip : public UnzipModule {
         choices_ += item;
       }
     }
+    const std::string archive(trim_blanks(request.archive_path()));
+    if (next_ >= planned_.size() || planned_[next_] != archive) {
+      throw std::logic_error("the installation extracts " + archive + " out of its plan");
+    }
+    ++next_;
     reads_.add(request.archive_path(), ReadKind::archive);
     return 0;
   }
   void release() override {}
 
  private:
+  std::vector<std::string> planned_;
+  std::size_t next_ = 0;
   Reads& reads_;
   std::string& choices_;
   const Run* run_ = nullptr;
@@ -279,7 +297,7 @@ Road dry_run(std::deque<std::int16_t> keys, RecordFileSystem& record_files, std:
   DryFolderDialog folder_dialog;
   std::string choices;
   DryUnzip unzip(reads, choices);
-  auto run = std::make_unique<Run>(Services{os, toolkit, folder_dialog, unzip, record_files});
+  auto run = std::make_unique<Run>(Services{os, toolkit, folder_dialog, unzip, record_files, unzip});
   unzip.attach(*run);
   try {
     run_installer(*run);

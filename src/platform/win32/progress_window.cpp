@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/windows1252.h"
 #include "platform/win32/common_controls.h"
@@ -21,13 +22,13 @@ constexpr auto extracting = "A extrair o arquivo "_w;
 
 // The client area at 96 dpi; everything is scaled from it.
 constexpr int client_width = 440;
-constexpr int client_height = 112;
+constexpr int client_height = 140;
 constexpr int margin = 16;
 constexpr int line_height = 20;
 constexpr int bar_height = 20;
 
 constexpr int bar_range = 1000;
-constexpr ULONGLONG refresh_interval_ms = 33;
+constexpr DWORD refresh_interval_ms = 33;
 
 constexpr DWORD window_style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
 constexpr DWORD window_ex_style = WS_EX_DLGMODALFRAME;
@@ -75,54 +76,77 @@ POINT centred_position(HWND owner, SIZE size) {
   return {x, y};
 }
 
+// "12,4 MB de 200,6 MB": megabytes of a million bytes with one decimal after a comma, or
+// kilobytes when the whole is less than a megabyte.
+std::wstring amount_of(std::uint64_t done, std::uint64_t total) {
+  if (total < 1'000'000) {
+    auto kilobytes = [](std::uint64_t bytes) { return std::to_wstring((bytes + 500) / 1000) + L" KB"; };
+    return kilobytes(done) + L" de " + kilobytes(total);
+  }
+  auto megabytes = [](std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes + 50'000) / 100'000;
+    return std::to_wstring(tenths / 10) + L"," + std::to_wstring(tenths % 10) + L" MB";
+  };
+  return megabytes(done) + L" de " + megabytes(total);
+}
+
 }  // namespace
 
 ProgressWindow::~ProgressWindow() { release(); }
 
-void ProgressWindow::open(HWND owner, std::wstring_view archive_name) {
-  if (!window_) {
-    register_class(&ProgressWindow::procedure);
-    owner_ = owner && IsWindow(owner) ? owner : nullptr;
-    dpi_ = dpi_for(owner_);
-    SIZE size = frame_size(dpi_);
-    POINT at = centred_position(owner_, size);
-    window_ = CreateWindowExW(window_ex_style, window_class, wide(title).c_str(), window_style, at.x, at.y,
-                              size.cx, size.cy, owner_, nullptr, GetModuleHandleW(nullptr), this);
-    if (!window_) return;
-    archive_label_ = add_child(window_, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS);
-    file_label_ = add_child(window_, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS);
-    bar_ = add_child(window_, PROGRESS_CLASSW, 0);
-    SendMessageW(bar_, PBM_SETRANGE32, 0, bar_range);
-    // A window centred on another monitor than the owner's takes that monitor's dpi.
-    int window_dpi = dpi_for(window_);
-    if (window_dpi != dpi_) {
-      dpi_ = window_dpi;
-      SIZE scaled = frame_size(dpi_);
-      SetWindowPos(window_, nullptr, 0, 0, scaled.cx, scaled.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    change_dpi(dpi_, nullptr);
-    // EnableWindow tells whether the owner was disabled already (by a dialog of its own).
-    owner_disabled_ = owner_ && !EnableWindow(owner_, FALSE);
-    ShowWindow(window_, SW_SHOW);
+void ProgressWindow::open(HWND owner) {
+  if (window_) return;
+  register_class(&ProgressWindow::procedure);
+  owner_ = owner && IsWindow(owner) ? owner : nullptr;
+  dpi_ = dpi_for(owner_);
+  SIZE size = frame_size(dpi_);
+  POINT at = centred_position(owner_, size);
+  window_ = CreateWindowExW(window_ex_style, window_class, wide(title).c_str(), window_style, at.x, at.y, size.cx,
+                            size.cy, owner_, nullptr, GetModuleHandleW(nullptr), this);
+  if (!window_) return;
+  archive_label_ = add_child(window_, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS);
+  file_label_ = add_child(window_, L"STATIC", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS);
+  amount_label_ = add_child(window_, L"STATIC", SS_LEFT | SS_NOPREFIX);
+  bar_ = add_child(window_, PROGRESS_CLASSW, 0);
+  SendMessageW(bar_, PBM_SETRANGE32, 0, bar_range);
+  // A window centred on another monitor than the owner's takes that monitor's dpi.
+  int window_dpi = dpi_for(window_);
+  if (window_dpi != dpi_) {
+    dpi_ = window_dpi;
+    SIZE scaled = frame_size(dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, scaled.cx, scaled.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  std::wstring text = wide(extracting);
-  text += archive_name;
-  SetWindowTextW(archive_label_, text.c_str());
-  file_.clear();
-  file_changed_ = true;
-  position_ = 0;
+  change_dpi(dpi_, nullptr);
+  // EnableWindow tells whether the owner was disabled already (by a dialog of its own).
+  owner_disabled_ = owner_ && !EnableWindow(owner_, FALSE);
+  ShowWindow(window_, SW_SHOW);
+  // What the window showed before it made way is shown again.
+  texts_changed_ = true;
   position_changed_ = true;
   refresh(true);
+}
+
+void ProgressWindow::show_archive(std::size_t number, std::size_t count, std::wstring_view name) {
+  archive_ = wide(extracting) + std::to_wstring(number) + L" de " + std::to_wstring(count) + L": ";
+  archive_ += name;
+  file_.clear();
+  texts_changed_ = true;
 }
 
 void ProgressWindow::show_file(std::wstring_view name) {
   file_.assign(name);
   std::replace(file_.begin(), file_.end(), L'/', L'\\');
-  file_changed_ = true;
+  texts_changed_ = true;
 }
 
 void ProgressWindow::show_bytes(std::uint64_t done, std::uint64_t total) {
-  int position = total == 0 ? 0 : static_cast<int>(std::min(done, total) * bar_range / total);
+  done = std::min(done, total);
+  std::wstring amount = amount_of(done, total);
+  if (amount != amount_) {
+    amount_ = std::move(amount);
+    texts_changed_ = true;
+  }
+  int position = total == 0 ? 0 : static_cast<int>(done * bar_range / total);
   if (position != position_) {
     position_ = position;
     position_changed_ = true;
@@ -131,12 +155,14 @@ void ProgressWindow::show_bytes(std::uint64_t done, std::uint64_t total) {
 
 void ProgressWindow::refresh(bool now) {
   if (!window_) return;
-  ULONGLONG tick = GetTickCount64();
+  DWORD tick = GetTickCount();
   if (!now && tick - last_refresh_ < refresh_interval_ms) return;
   last_refresh_ = tick;
-  if (file_changed_) {
+  if (texts_changed_) {
+    SetWindowTextW(archive_label_, archive_.c_str());
     SetWindowTextW(file_label_, file_.c_str());
-    file_changed_ = false;
+    SetWindowTextW(amount_label_, amount_.c_str());
+    texts_changed_ = false;
   }
   if (position_changed_) {
     SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(position_), 0);
@@ -191,14 +217,15 @@ void ProgressWindow::change_dpi(int dpi, const RECT* suggested) {
     SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  // The font outlives the window, for the next archive; each new window's labels are given it.
+  // The font outlives the window, for the window shown again after making way; each new window's
+  // labels are given it.
   HFONT old_font = nullptr;
   if (!font_ || font_dpi_ != dpi) {
     old_font = font_;
     font_ = message_font(dpi);
     font_dpi_ = dpi;
   }
-  for (HWND child : {archive_label_, file_label_}) {
+  for (HWND child : {archive_label_, file_label_, amount_label_}) {
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   }
   if (old_font) DeleteObject(old_font);
@@ -210,6 +237,7 @@ void ProgressWindow::lay_out() {
   const int width = client_width - 2 * margin;
   MoveWindow(archive_label_, s(margin), s(16), s(width), s(line_height), TRUE);
   MoveWindow(file_label_, s(margin), s(42), s(width), s(line_height), TRUE);
+  MoveWindow(amount_label_, s(margin), s(68), s(width), s(line_height), TRUE);
   MoveWindow(bar_, s(margin), s(client_height - margin - bar_height), s(width), s(bar_height), TRUE);
 }
 
@@ -243,7 +271,7 @@ LRESULT CALLBACK ProgressWindow::procedure(HWND window, UINT message, WPARAM wpa
       if (self->window_ == window) {
         self->give_owner_back();
         self->window_ = nullptr;
-        self->archive_label_ = self->file_label_ = self->bar_ = nullptr;
+        self->archive_label_ = self->file_label_ = self->amount_label_ = self->bar_ = nullptr;
         self->owner_ = nullptr;
       }
       break;

@@ -10,6 +10,7 @@
 #include "platform/sp2/key_translation.h"
 #include "platform/sp2/panel_layout.h"
 #include "platform/win32/dpi.h"
+#include "platform/win32/message_box.h"
 #include "ui/key_codes.h"
 
 namespace zeq::win32 {
@@ -684,7 +685,7 @@ std::optional<sp2::MessageAnswer> Sp2Screen::message_box(const sp2::MessageReque
   if (!owner_window) style |= MB_TASKMODAL;
   std::wstring title = wide(request.title);
   std::wstring text = wide(request.text);
-  switch (MessageBoxW(owner_window, text.c_str(), title.c_str(), style)) {
+  switch (win32::message_box(owner_window, text.c_str(), title.c_str(), style)) {
     case 0: return std::nullopt;
     case IDYES: return sp2::MessageAnswer::yes;
     case IDNO: return sp2::MessageAnswer::no;

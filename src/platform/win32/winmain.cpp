@@ -75,7 +75,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   static zeq::zip::KeepingFileSystem keeping_files(*native_files);
   static zeq::win32::Unzip unzip(keeping_files);
   static zeq::win32::RecordFilesWin32 record_files;
-  static zeq::Run run(zeq::Services{os, toolkit, folder_dialog, unzip, record_files});
+  static zeq::Run run(zeq::Services{os, toolkit, folder_dialog, unzip, record_files, unzip});
   keeping_files.keep_for(run.units);
   zeq::run_installer(run);
 }

@@ -12,6 +12,7 @@
 #include "core/fixed_text.h"
 #include "core/windows1252.h"
 #include "platform/win32/dpi.h"
+#include "platform/win32/message_box.h"
 
 namespace zeq::win32 {
 
@@ -82,7 +83,7 @@ struct DialogState {
 int scaled(const DialogState& state, int value) { return MulDiv(value, state.dpi, 96); }
 
 void show_refusal(HWND owner, std::string_view text) {
-  MessageBoxW(owner, wide(text).c_str(), wide("Indique Directório Instalação"_w).c_str(),
+  message_box(owner, wide(text).c_str(), wide("Indique Directório Instalação"_w).c_str(),
               MB_OK | MB_ICONWARNING);
 }
 

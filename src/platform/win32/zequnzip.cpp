@@ -10,6 +10,7 @@
 
 #include "core/fixed_text.h"
 #include "core/windows1252.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/win32_os.h"
 #include "platform/zip/extraction.h"
 #include "platform/zip/outcome.h"
@@ -58,16 +59,25 @@ int message_box(HWND owner, const std::wstring& text, std::string_view title, UI
     owner = nullptr;
     style |= MB_TASKMODAL;
   }
-  return MessageBoxW(owner, text.c_str(), wide(title).c_str(), style | MB_SETFOREGROUND);
+  return win32::message_box(owner, text.c_str(), wide(title).c_str(), style | MB_SETFOREGROUND);
 }
 
-// Shows the extraction's progress and asks about files in use, from the extractor's calls.
+// The archive's place in the whole: the bytes of the archives before it, its own and all of them
+// (on the CD).
+struct Share {
+  std::uint64_t before = 0;
+  std::uint64_t own = 0;
+  std::uint64_t total = 0;
+};
+
+// Shows the extraction's progress and asks about files in use, from the extractor's calls. The
+// bytes of the archive's files written stand for the same part of the archive's own bytes.
 class WindowObserver : public zip::ExtractionObserver {
  public:
-  explicit WindowObserver(ProgressWindow& window) : window_(window) {}
+  WindowObserver(ProgressWindow& window, Share share) : window_(window), share_(share) {}
 
   void archive_started(std::string_view, std::uint64_t total_bytes, std::size_t) override {
-    total_bytes_ = total_bytes;
+    written_total_ = total_bytes;
     window_.refresh(true);
   }
   void entry_started(std::string_view name) override {
@@ -75,7 +85,10 @@ class WindowObserver : public zip::ExtractionObserver {
     window_.refresh();
   }
   void bytes_done(std::uint64_t done) override {
-    window_.show_bytes(done, total_bytes_);
+    const double part = written_total_ == 0 ? 0.0 : static_cast<double>(std::min(done, written_total_)) /
+                                                         static_cast<double>(written_total_);
+    window_.show_bytes(share_.before + static_cast<std::uint64_t>(part * static_cast<double>(share_.own)),
+                       share_.total);
     window_.refresh();
   }
   bool retry_when_in_use(std::string_view path) override {
@@ -89,7 +102,8 @@ class WindowObserver : public zip::ExtractionObserver {
 
  private:
   ProgressWindow& window_;
-  std::uint64_t total_bytes_ = 0;
+  const Share share_;
+  std::uint64_t written_total_ = 0;
 };
 
 void show_failure(HWND owner, const zip::Outcome& outcome, std::string_view archive_utf8, const FileKeeper* keeper) {
@@ -140,25 +154,93 @@ std::int32_t Unzip::extract(UnzipRequest& request) {
   const std::string_view archive = trim_blanks(request.archive_path());
   const std::string archive_utf8 = cp1252::to_utf8(archive);
   const std::string target_utf8 = cp1252::to_utf8(trim_blanks(request.target_folder()));
-  if (!file_system_) {
-    own_file_system_ = zip::make_native_file_system();
-    file_system_ = own_file_system_.get();
+
+  // Its place in the plan: the next planned archive of that name, those skipped counted as done.
+  std::size_t place = next_;
+  while (place < plan_.size() && plan_[place].path != archive_utf8) ++place;
+  const bool planned = place < plan_.size();
+  Share share;
+  std::size_t number = 1, count = 1;
+  if (planned) {
+    for (std::size_t i = 0; i < place; ++i) share.before += plan_[i].bytes;
+    share.own = plan_[place].bytes;
+    share.total = plan_bytes_;
+    number = place + 1;
+    count = plan_.size();
+  } else {
+    share.own = share.total = archive_bytes(archive_utf8);
   }
 
-  HWND owner = installer_window();
-  window_.open(owner, wide(file_name_of(archive)));
-  WindowObserver observer(window_);
-  const zip::Outcome outcome = zip::extract_archive(archive_utf8, target_utf8, *file_system_, observer);
-  // The window goes before anything else is shown: the installer's next window, or the message
-  // below, takes its place over the installer's own.
-  window_.close();
-  if (outcome.ok()) return 0;
+  window_.open(installer_window());
+  window_.show_archive(number, count, wide(file_name_of(archive)));
+  window_.show_bytes(share.before, share.total);
+  WindowObserver observer(window_, share);
+  const zip::Outcome outcome = zip::extract_archive(archive_utf8, target_utf8, reading(), observer);
+  if (outcome.ok()) {
+    window_.show_bytes(share.before + share.own, share.total);
+    window_.refresh(true);
+    if (planned) {
+      // The next archive follows in the same window.
+      next_ = place + 1;
+      return 0;
+    }
+    window_.close();
+    return 0;
+  }
 
-  show_failure(owner, outcome, archive_utf8, keeping_ ? keeping_->keeper() : nullptr);
+  // The window goes before the message: it takes its place over the installer's own window.
+  window_.close();
+  show_failure(installer_window(), outcome, archive_utf8, keeping_ ? keeping_->keeper() : nullptr);
   request.set_action("ERR");
   return 1;
 }
 
-void Unzip::release() { window_.release(); }
+zip::FileSystem& Unzip::files() {
+  if (!file_system_) {
+    own_file_system_ = zip::make_native_file_system();
+    file_system_ = own_file_system_.get();
+  }
+  return *file_system_;
+}
+
+zip::ReadAheadFileSystem& Unzip::reading() {
+  if (!read_ahead_) read_ahead_ = std::make_unique<zip::ReadAheadFileSystem>(files());
+  return *read_ahead_;
+}
+
+std::uint64_t Unzip::archive_bytes(const std::string& path) {
+  std::unique_ptr<zip::ReadableFile> file;
+  if (!files().open_for_reading(path, file).ok() || !file) return 0;
+  return file->size();
+}
+
+void Unzip::plan_archives(const std::vector<std::string>& archives) {
+  end_plan();
+  std::vector<std::string> paths;
+  for (const std::string& archive : archives) {
+    Planned planned{cp1252::to_utf8(archive), 0};
+    // A missing archive counts nothing: its extraction fails and ends the installation.
+    planned.bytes = archive_bytes(planned.path);
+    plan_bytes_ += planned.bytes;
+    paths.push_back(planned.path);
+    plan_.push_back(std::move(planned));
+  }
+  reading().read_ahead(paths);
+}
+
+void Unzip::make_way() { window_.close(); }
+
+void Unzip::end_plan() {
+  window_.close();
+  if (read_ahead_) read_ahead_->stop();
+  plan_.clear();
+  next_ = 0;
+  plan_bytes_ = 0;
+}
+
+void Unzip::release() {
+  end_plan();
+  window_.release();
+}
 
 }  // namespace zeq::win32

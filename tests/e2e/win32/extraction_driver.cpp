@@ -6,15 +6,18 @@
 // what the module shows. --slow makes every piece written wait MS milliseconds, so a test sees the
 // progress window and can tell that it answers while the work goes on. --in-use makes the file
 // whose path ends in NAME held by another program at the first attempt to put it in place.
-// --twice calls the module a second time with the same request, as for the next archive of a group.
+// --twice tells the module of an installation of that archive twice and calls it a second time
+// with the same request, as for the next archive of the installation, then ends the plan.
 // Prints "action=XXX code=N owner=enabled|disabled" after each call (the state the stand-in window
-// is left in) and exits with the module's last return value.
+// is left in), "ended owner=..." after the plan's end, and exits with the module's last return
+// value.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/fixed_text.h"
 #include "items/module_requests.h"
@@ -131,12 +134,18 @@ int wmain(int argc, wchar_t** argv) {
   zeq::write_padded(request.archive_path_chars(), zeq::win32::narrow(argv[1]));
   request.set_target_folder(zeq::win32::narrow(argv[2]));
   std::int32_t code = 0;
+  if (calls == 2) module.plan_archives({std::string(zeq::trim_blanks(request.archive_path())),
+                                        std::string(zeq::trim_blanks(request.archive_path()))});
   for (int call = 0; call < calls; ++call) {
     request.set_action("UNZ");
     request.set_mode('2');
     code = module.call(request);
     std::printf("action=%.3s code=%d owner=%s\n", request.action().data(), static_cast<int>(code),
                 IsWindowEnabled(installer) ? "enabled" : "disabled");
+  }
+  if (calls == 2) {
+    module.end_plan();
+    std::printf("ended owner=%s\n", IsWindowEnabled(installer) ? "enabled" : "disabled");
   }
   module.release();
   DestroyWindow(installer);

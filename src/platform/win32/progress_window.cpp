@@ -27,7 +27,7 @@ constexpr int line_height = 20;
 constexpr int bar_height = 20;
 
 constexpr int bar_range = 1000;
-constexpr ULONGLONG refresh_interval_ms = 33;
+constexpr DWORD refresh_interval_ms = 33;
 
 constexpr DWORD window_style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
 constexpr DWORD window_ex_style = WS_EX_DLGMODALFRAME;
@@ -131,7 +131,8 @@ void ProgressWindow::show_bytes(std::uint64_t done, std::uint64_t total) {
 
 void ProgressWindow::refresh(bool now) {
   if (!window_) return;
-  ULONGLONG tick = GetTickCount64();
+  // The tick count wraps after 49 days; the difference of two, taken unsigned, does not.
+  DWORD tick = GetTickCount();
   if (!now && tick - last_refresh_ < refresh_interval_ms) return;
   last_refresh_ = tick;
   if (file_changed_) {
@@ -224,7 +225,7 @@ LRESULT CALLBACK ProgressWindow::procedure(HWND window, UINT message, WPARAM wpa
     case WM_CLOSE:
       // An extraction cannot be stopped halfway: the files are put in place only at its end.
       return 0;
-    case WM_DPICHANGED:
+    case dpi_changed_message:
       self->change_dpi(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return 0;
     case WM_CTLCOLORSTATIC:

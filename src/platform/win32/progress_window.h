@@ -59,7 +59,7 @@ class ProgressWindow {
   bool file_changed_ = false;
   int position_ = 0;  // of bar_range
   bool position_changed_ = false;
-  ULONGLONG last_refresh_ = 0;
+  DWORD last_refresh_ = 0;
   // A WM_QUIT met while pumping belongs to the installer's own loop: it is posted again on close.
   bool quit_seen_ = false;
   int quit_code_ = 0;

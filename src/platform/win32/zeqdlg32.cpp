@@ -1,8 +1,7 @@
 #include "platform/win32/zeqdlg32.h"
 
 #include <windows.h>
-#include <shobjidl.h>
-#include <shlobj.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +11,7 @@
 #include "core/fixed_text.h"
 #include "core/windows1252.h"
 #include "platform/win32/dpi.h"
+#include "platform/win32/folder_browser.h"
 
 namespace zeq::win32 {
 
@@ -147,37 +147,11 @@ void update_note(HWND window, DialogState& state) {
   SetWindowTextW(GetDlgItem(window, id_note), note.c_str());
 }
 
-void browse(HWND window, DialogState& state) {
+void browse(HWND window) {
   HWND edit = GetDlgItem(window, id_edit);
   std::wstring start = nearest_existing_folder(trim(window_text(edit)));
-  IFileOpenDialog* picker = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&picker)))) {
-    return;
-  }
-  DWORD options = 0;
-  picker->GetOptions(&options);
-  picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-  picker->SetTitle(wide("Indique Directório Instalação"_w).c_str());
-  if (!start.empty()) {
-    IShellItem* folder = nullptr;
-    if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
-      picker->SetFolder(folder);
-      folder->Release();
-    }
-  }
-  if (SUCCEEDED(picker->Show(window))) {
-    IShellItem* chosen = nullptr;
-    if (SUCCEEDED(picker->GetResult(&chosen))) {
-      PWSTR path = nullptr;
-      if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-        SetWindowTextW(edit, path);
-        CoTaskMemFree(path);
-      }
-      chosen->Release();
-    }
-  }
-  picker->Release();
-  (void)state;
+  std::optional<std::wstring> chosen = choose_folder(window, wide("Indique Directório Instalação"_w), start);
+  if (chosen) SetWindowTextW(edit, chosen->c_str());
   SetFocus(edit);
   SendMessageW(edit, EM_SETSEL, 0, -1);
 }
@@ -201,7 +175,7 @@ LRESULT CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wparam, LPAR
           state->done = true;
           return 0;
         case id_browse:
-          browse(window, *state);
+          browse(window);
           return 0;
         case id_edit:
           if (HIWORD(wparam) == EN_CHANGE) update_note(window, *state);

@@ -5,18 +5,7 @@ button opened, is a cancel, never a confirmation of the folder on screen, and is
 the caller's loop; OK still confirms the folder. First with the Vista folder picker the prefix
 offers, then, its class registration removed as on Windows XP, with the classic folder browser:
 its start folder, a folder chosen or typed in it, its cancel."""
-from zeq_wine import check, run_check_program, run_test
-
-# The Vista picker's class (CLSID_FileOpenDialog): Windows XP has no such registration.
-FILE_OPEN_DIALOG = r"HKLM\Software\Classes\CLSID\{DC1C5A9C-E88A-4dde-A5A1-60F82A20AEF7}"
-
-
-def remove_vista_picker(wine):
-    """Takes the picker's class registration out of the prefix (both registry views)."""
-    for view in ("32", "64"):
-        wine.wine("reg", "delete", FILE_OPEN_DIALOG, "/f", f"/reg:{view}")
-    result = wine.wine("reg", "query", FILE_OPEN_DIALOG)
-    check(result.returncode != 0, "the Vista picker's class is still registered")
+from zeq_wine import remove_vista_picker, run_check_program, run_test
 
 
 def body(wine):

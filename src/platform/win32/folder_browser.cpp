@@ -3,14 +3,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "core/fixed_text.h"
-#include "core/windows1252.h"
 
 namespace zeq::win32 {
 
 namespace {
-
-using namespace zeq::literals;
 
 // The classic browser's state, kept through its events.
 struct Browser {
@@ -19,11 +15,11 @@ struct Browser {
   std::wstring selected;               // the selected folder's path; empty for a place with none
   std::wstring selected_name;          // its name as the browser's box shows it
   std::optional<std::wstring> typed;  // a folder typed into the box
-  WNDPROC procedure = nullptr;         // the browser window's own
 };
 
-// The browser on screen: one at a time, on the installer's one thread.
+// The browser on screen and its window's own procedure: one at a time, on the installer's thread.
 Browser* shown_browser = nullptr;
+WNDPROC browser_procedure = nullptr;
 
 bool is_complete(const std::wstring& folder) {
   bool drive = folder.size() >= 3 && folder[1] == L':' && folder[2] == L'\\';
@@ -51,8 +47,8 @@ BOOL CALLBACK find_edit(HWND window, LPARAM data) {
 // OK with a name typed into the box: the folder typed is the answer, whether it exists or not, on
 // every system alike (some browsers take only the selection, others only an existing folder).
 LRESULT CALLBACK browser_window(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  Browser& browser = *shown_browser;
-  if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
+  if (shown_browser && message == WM_COMMAND && LOWORD(wparam) == IDOK) {
+    Browser& browser = *shown_browser;
     HWND edit = nullptr;
     EnumChildWindows(window, find_edit, reinterpret_cast<LPARAM>(&edit));
     wchar_t text[MAX_PATH] = {};
@@ -65,7 +61,7 @@ LRESULT CALLBACK browser_window(HWND window, UINT message, WPARAM wparam, LPARAM
       return 0;
     }
   }
-  return CallWindowProcW(browser.procedure, window, message, wparam, lparam);
+  return CallWindowProcW(browser_procedure, window, message, wparam, lparam);
 }
 
 int CALLBACK browser_event(HWND window, UINT event, LPARAM value, LPARAM data) {
@@ -73,7 +69,7 @@ int CALLBACK browser_event(HWND window, UINT event, LPARAM value, LPARAM data) {
   switch (event) {
     case BFFM_INITIALIZED:
       SetWindowTextW(window, browser.title.c_str());
-      browser.procedure = reinterpret_cast<WNDPROC>(
+      browser_procedure = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(browser_window)));
       if (!browser.start.empty()) {
         SendMessageW(window, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(browser.start.c_str()));
@@ -103,17 +99,16 @@ int CALLBACK browser_event(HWND window, UINT event, LPARAM value, LPARAM data) {
   return 0;
 }
 
-std::optional<std::wstring> browse_classic(HWND owner, const std::wstring& title, const std::wstring& start) {
+std::optional<std::wstring> browse_classic(HWND owner, const std::wstring& title, const std::wstring& prompt,
+                                           const std::wstring& start) {
   Browser browser;
   browser.title = title;
   browser.start = start;
-  std::u16string prompt = cp1252::to_utf16("Pasta onde o programa vai ser instalado:"_w);
-  std::wstring prompt_text(prompt.begin(), prompt.end());
   wchar_t name[MAX_PATH] = {};
   BROWSEINFOW info{};
   info.hwndOwner = owner;
   info.pszDisplayName = name;
-  info.lpszTitle = prompt_text.c_str();
+  info.lpszTitle = prompt.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_VALIDATE;
   info.lpfn = browser_event;
   info.lParam = reinterpret_cast<LPARAM>(&browser);
@@ -135,7 +130,8 @@ std::optional<std::wstring> browse_classic(HWND owner, const std::wstring& title
 }  // namespace
 
 // The one place where the kind of window is chosen: by what the system offers.
-std::optional<std::wstring> choose_folder(HWND owner, const std::wstring& title, const std::wstring& start) {
+std::optional<std::wstring> choose_folder(HWND owner, const std::wstring& title, const std::wstring& prompt,
+                                          const std::wstring& start) {
   std::wstring chosen;
   switch (pick_folder(owner, title, start, chosen)) {
     case PickerAnswer::chosen:
@@ -145,7 +141,7 @@ std::optional<std::wstring> choose_folder(HWND owner, const std::wstring& title,
     case PickerAnswer::missing:
       break;
   }
-  return browse_classic(owner, title, start);
+  return browse_classic(owner, title, prompt, start);
 }
 
 }  // namespace zeq::win32

@@ -29,6 +29,8 @@ constexpr int id_browse = 102;
 constexpr int id_note = 103;
 
 const wchar_t* const window_class = L"ZeqFolderDialog";
+// Above the folder, in the dialog and in the classic folder browser.
+constexpr std::string_view folder_prompt = "Pasta onde o programa vai ser instalado:";
 
 std::wstring wide(std::string_view cp1252_text) {
   std::u16string text = cp1252::to_utf16(cp1252_text);
@@ -150,7 +152,8 @@ void update_note(HWND window, DialogState& state) {
 void browse(HWND window) {
   HWND edit = GetDlgItem(window, id_edit);
   std::wstring start = nearest_existing_folder(trim(window_text(edit)));
-  std::optional<std::wstring> chosen = choose_folder(window, wide("Indique Directório Instalação"_w), start);
+  std::optional<std::wstring> chosen =
+      choose_folder(window, wide("Indique Directório Instalação"_w), wide(folder_prompt), start);
   if (chosen) SetWindowTextW(edit, chosen->c_str());
   SetFocus(edit);
   SendMessageW(edit, EM_SETSEL, 0, -1);
@@ -257,7 +260,7 @@ std::int32_t FolderDialog::call(FolderDialogRequest& request) {
     request.set_action("CAN");
     return 0;
   }
-  add_control(window, L"STATIC", wide("Pasta onde o programa vai ser instalado:"_w), 0, id_label, 16, 16,
+  add_control(window, L"STATIC", wide(folder_prompt), 0, id_label, 16, 16,
               428, 20, state);
   HWND edit = add_control(window, L"EDIT", wide(trim_blanks(request.folder())),
                           WS_TABSTOP | ES_AUTOHSCROLL, id_edit, 16, 40, 330, 24, state, WS_EX_CLIENTEDGE);

@@ -1,14 +1,11 @@
 // The threads of setup.exe, over what every Windows from XP on has: critical sections, events and
 // threads. A condition is a queue of waiters, each waiting on an event of its own, so that a
-// notification wakes exactly the threads that were waiting when it came. A waiter spins a little
-// before it sleeps on its event: the workers' waits are mostly short (the next piece of a file),
-// and one that ends while spinning costs neither side a call into the system.
+// notification wakes exactly the threads that were waiting when it came.
 #ifdef _WIN32
 
 #include <windows.h>
 #include <process.h>
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,14 +17,7 @@ namespace {
 
 // A short spin before sleeping: the workers hold the mutex for a few instructions at a time.
 constexpr DWORD spin_count = 4000;
-// Rounds a waiter looks for its notification before it sleeps (some microseconds), where
-// another processor can send it.
-int wait_spins() {
-  static const int spins = available_processors() > 1 ? 500 : 0;
-  return spins;
-}
 
-enum WaiterState : long { spinning, sleeping, woken };
 
 }  // namespace
 
@@ -51,8 +41,6 @@ struct Condition::Native {
     Waiter* next = nullptr;
     Waiter* previous = nullptr;
     bool queued = false;
-    // Set by the notifier once the waiter is out of the queue; the event only when it sleeps.
-    std::atomic<long> state{spinning};
   };
 
   CRITICAL_SECTION section;  // the queue and the spare events; notifiers need not hold the mutex
@@ -84,7 +72,7 @@ struct Condition::Native {
   void wake_first() {
     Waiter* waiter = first;
     remove(*waiter);
-    if (waiter->state.exchange(woken) == sleeping) SetEvent(waiter->event);
+    SetEvent(waiter->event);
   }
 
   void wait(Mutex::Native& mutex, DWORD milliseconds) {
@@ -100,13 +88,9 @@ struct Condition::Native {
     LeaveCriticalSection(&section);
 
     LeaveCriticalSection(&mutex.section);
-    bool timed_out_asleep = false;
+    bool timed_out = false;
     if (waiter.event) {
-      for (int spin = wait_spins(); spin > 0 && waiter.state.load() != woken; --spin) YieldProcessor();
-      long expected = spinning;
-      if (waiter.state.compare_exchange_strong(expected, sleeping)) {
-        timed_out_asleep = WaitForSingleObject(waiter.event, milliseconds) != WAIT_OBJECT_0;
-      }
+      timed_out = WaitForSingleObject(waiter.event, milliseconds) != WAIT_OBJECT_0;
     } else {
       // No event to wait on: a short sleep, which the caller takes as a wake-up without cause.
       Sleep(milliseconds == 0 ? 0 : 1);
@@ -117,9 +101,9 @@ struct Condition::Native {
     EnterCriticalSection(&section);
     if (waiter.queued) {
       remove(waiter);  // the time ran out before any notification
-    } else if (timed_out_asleep) {
-      // Notified after the time ran out, asleep: the notifier set the event (within `section`,
-      // held now), which is taken back unset for the next waiter.
+    } else if (timed_out) {
+      // Notified after the time ran out: the notifier set the event (within `section`, held
+      // now), which is taken back unset for the next waiter.
       WaitForSingleObject(waiter.event, 0);
     }
     spare_events.push_back(waiter.event);

@@ -785,6 +785,22 @@ class WineSession:
         return None
 
 
+# The Vista folder picker's class (CLSID_FileOpenDialog), which Windows XP does not have.
+FILE_OPEN_DIALOG = r"HKLM\Software\Classes\CLSID\{DC1C5A9C-E88A-4dde-A5A1-60F82A20AEF7}"
+
+
+def remove_vista_picker(wine):
+    """Takes the Vista picker's class registration out of the prefix (both registry views), as on
+    Windows XP: the folder dialog's browse button then opens the classic folder browser."""
+    for view in ("32", "64"):
+        wine.wine("reg", "delete", FILE_OPEN_DIALOG, "/f", f"/reg:{view}")
+    check(not has_vista_picker(wine), "the Vista picker's class is still registered")
+
+
+def has_vista_picker(wine):
+    return wine.wine("reg", "query", FILE_OPEN_DIALOG).returncode == 0
+
+
 def run_check_program(wine, program, *arguments, timeout=120):
     """Runs one of the check programs of win32/ (C:\\zeq-test\\PROGRAM.exe, a line "ok - ..." or
     "FAIL - ..." per check, then "N failure(s)"), keeps its report as PROGRAM.txt in the test's

@@ -5,6 +5,10 @@
 
 namespace zeq::win32 {
 
+// WM_DPICHANGED: sent from Windows 8.1 on when a window moves to a monitor of another dpi, never
+// before; the XP headers the build uses do not name it.
+constexpr UINT dpi_changed_message = 0x02E0;
+
 // The dpi of the monitor the window is on (the system's when there is no window or the system
 // is older than per-monitor scaling).
 int dpi_for(HWND window);

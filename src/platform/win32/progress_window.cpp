@@ -155,6 +155,7 @@ void ProgressWindow::show_bytes(std::uint64_t done, std::uint64_t total) {
 
 void ProgressWindow::refresh(bool now) {
   if (!window_) return;
+  // The tick count wraps after 49 days; the difference of two, taken unsigned, does not.
   DWORD tick = GetTickCount();
   if (!now && tick - last_refresh_ < refresh_interval_ms) return;
   last_refresh_ = tick;
@@ -252,7 +253,7 @@ LRESULT CALLBACK ProgressWindow::procedure(HWND window, UINT message, WPARAM wpa
     case WM_CLOSE:
       // An extraction cannot be stopped halfway: the files are put in place only at its end.
       return 0;
-    case WM_DPICHANGED:
+    case dpi_changed_message:
       self->change_dpi(HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
       return 0;
     case WM_CTLCOLORSTATIC:

@@ -505,7 +505,7 @@ LRESULT CALLBACK panel_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       return 0;
     case WM_MENUCHAR:
       return MAKELRESULT(0, MNC_CLOSE);
-    case WM_DPICHANGED: {
+    case dpi_changed_message: {
       window->dpi = HIWORD(wparam);
       place_window(*window, reinterpret_cast<RECT*>(lparam));
       lay_out(*window);

@@ -232,10 +232,11 @@ FileDetails WindowsOs::file_details(std::string_view name) {
   FileDetails details{};
   WIN32_FILE_ATTRIBUTE_DATA data{};
   // The drive probe looks at drives that may hold no disk: no system box may ask for one.
-  DWORD previous_mode = 0;
-  BOOL quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode);
+  // The process's mode (XP has no thread's own): this runs on the installer's thread, never
+  // while the extractor's workers run.
+  UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   BOOL found = GetFileAttributesExW(wide(name).c_str(), GetFileExInfoStandard, &data);
-  if (quiet) SetThreadErrorMode(previous_mode, nullptr);
+  SetErrorMode(previous_mode);
   if (!found || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return details;
 
   std::uint64_t size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

@@ -17,8 +17,9 @@
 namespace {
 
 // Libraries are loaded from the system folder only, never from the CD or the current folder,
-// where anyone could put a library of the same name. SetDefaultDllDirectories is missing on
-// Windows 7 without its update; there, at least the current folder is taken out of the search.
+// where anyone could put a library of the same name. SetDefaultDllDirectories is missing on XP,
+// Vista and 7 without its update; there SetDllDirectoryW(L"") (XP SP1 on) takes at least the
+// current folder out of the search, the exe's own folder still coming first.
 void restrict_library_search() {
   using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");

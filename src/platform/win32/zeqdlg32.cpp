@@ -1,8 +1,7 @@
 #include "platform/win32/zeqdlg32.h"
 
 #include <windows.h>
-#include <shobjidl.h>
-#include <shlobj.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +12,7 @@
 #include "core/windows1252.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/message_box.h"
+#include "platform/win32/folder_browser.h"
 
 namespace zeq::win32 {
 
@@ -30,6 +30,8 @@ constexpr int id_browse = 102;
 constexpr int id_note = 103;
 
 const wchar_t* const window_class = L"ZeqFolderDialog";
+// Above the folder, in the dialog and in the classic folder browser.
+constexpr std::string_view folder_prompt = "Pasta onde o programa vai ser instalado:";
 
 std::wstring wide(std::string_view cp1252_text) {
   std::u16string text = cp1252::to_utf16(cp1252_text);
@@ -148,37 +150,12 @@ void update_note(HWND window, DialogState& state) {
   SetWindowTextW(GetDlgItem(window, id_note), note.c_str());
 }
 
-void browse(HWND window, DialogState& state) {
+void browse(HWND window) {
   HWND edit = GetDlgItem(window, id_edit);
   std::wstring start = nearest_existing_folder(trim(window_text(edit)));
-  IFileOpenDialog* picker = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&picker)))) {
-    return;
-  }
-  DWORD options = 0;
-  picker->GetOptions(&options);
-  picker->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-  picker->SetTitle(wide("Indique Directório Instalação"_w).c_str());
-  if (!start.empty()) {
-    IShellItem* folder = nullptr;
-    if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(&folder)))) {
-      picker->SetFolder(folder);
-      folder->Release();
-    }
-  }
-  if (SUCCEEDED(picker->Show(window))) {
-    IShellItem* chosen = nullptr;
-    if (SUCCEEDED(picker->GetResult(&chosen))) {
-      PWSTR path = nullptr;
-      if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-        SetWindowTextW(edit, path);
-        CoTaskMemFree(path);
-      }
-      chosen->Release();
-    }
-  }
-  picker->Release();
-  (void)state;
+  std::optional<std::wstring> chosen =
+      choose_folder(window, wide("Indique Directório Instalação"_w), wide(folder_prompt), start);
+  if (chosen) SetWindowTextW(edit, chosen->c_str());
   SetFocus(edit);
   SendMessageW(edit, EM_SETSEL, 0, -1);
 }
@@ -202,7 +179,7 @@ LRESULT CALLBACK dialog_procedure(HWND window, UINT message, WPARAM wparam, LPAR
           state->done = true;
           return 0;
         case id_browse:
-          browse(window, *state);
+          browse(window);
           return 0;
         case id_edit:
           if (HIWORD(wparam) == EN_CHANGE) update_note(window, *state);
@@ -284,7 +261,7 @@ std::int32_t FolderDialog::call(FolderDialogRequest& request) {
     request.set_action("CAN");
     return 0;
   }
-  add_control(window, L"STATIC", wide("Pasta onde o programa vai ser instalado:"_w), 0, id_label, 16, 16,
+  add_control(window, L"STATIC", wide(folder_prompt), 0, id_label, 16, 16,
               428, 20, state);
   HWND edit = add_control(window, L"EDIT", wide(trim_blanks(request.folder())),
                           WS_TABSTOP | ES_AUTOHSCROLL, id_edit, 16, 40, 330, 24, state, WS_EX_CLIENTEDGE);

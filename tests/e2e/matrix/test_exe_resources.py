@@ -23,6 +23,7 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 IMAGE_FILE_MACHINE_I386 = 0x14C
 PE32_MAGIC = 0x10B
 IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
+XP_VERSION = (5, 1)
 RESOURCE_DIRECTORY = 2  # index of the resource table among the data directories
 
 
@@ -38,6 +39,8 @@ class PeFile:
         self.magic = struct.unpack_from("<H", data, optional)[0]
         check(self.magic == PE32_MAGIC, f"the optional header's magic is {self.magic:#x}, not PE32")
         self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
+        self.os_version = struct.unpack_from("<HH", data, optional + 40)
+        self.subsystem_version = struct.unpack_from("<HH", data, optional + 48)
         directories = struct.unpack_from("<I", data, optional + 92)[0]
         check(directories > RESOURCE_DIRECTORY, "no resource directory")
         self.resource_rva, self.resource_size = struct.unpack_from("<II", data, optional + 96 + 8 * RESOURCE_DIRECTORY)
@@ -184,6 +187,7 @@ COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
 SUPPORTED_OS = {
+    "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Windows Vista",
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
     "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
@@ -237,6 +241,9 @@ def main():
         check(image.machine == IMAGE_FILE_MACHINE_I386, f"setup.exe is built for machine {image.machine:#x}, not i386")
         check(image.subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI, f"setup.exe's subsystem is {image.subsystem}, not GUI")
         check(image.characteristics & 0x0002, "setup.exe is not marked executable")
+        # Windows XP's loader refuses a program that names a newer system than itself (5.1).
+        for what, version in (("operating system", image.os_version), ("subsystem", image.subsystem_version)):
+            check(version <= XP_VERSION, f"setup.exe's {what} version is {version[0]}.{version[1]}, newer than XP's 5.1")
         resources = image.resources()
         manifests = [(name, data) for (kind, name, _), data in resources.items() if kind == RT_MANIFEST]
         check([name for name, _ in manifests] == [1],

@@ -51,7 +51,7 @@ E2E = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(E2E))
 
 import zeq_wine  # noqa: E402
-from zeq_roads import (CLOSING_TITLE, MESSAGE_BOX_CLASS, PROGRESS_TITLE, TYPICAL_FOLDER, Road,  # noqa: E402
+from zeq_roads import (CLOSING_TITLE, FOLDER_TITLE, MESSAGE_BOX_CLASS, PROGRESS_TITLE, TYPICAL_FOLDER, Road,  # noqa: E402
                        archive_entries, check_component, closing_text, crop_to_windows, host_file, list_row,
                        make_full_cd, marker_of, message_text, registry_file, registry_record, runtime_archives)
 from zeq_wine import REPOSITORY, TestFailure, check, log  # noqa: E402
@@ -64,7 +64,11 @@ DPIS = (96, 144)
 # What Windows makes of each locale: the ANSI and OEM code pages.
 ANSI_CODE_PAGE = {"pt_PT": "1252", "ru_RU": "1251", "zh_CN": "936"}
 OEM_CODE_PAGE = {"pt_PT": "850", "ru_RU": "866", "zh_CN": "936"}
-VERSION_NUMBER = {"win7": "6.1", "win10": "10.0"}
+VERSION_NUMBER = {"winxp": "5.1", "vista": "6.0", "win7": "6.1", "win10": "10.0"}
+# The oldest Windows, 32-bit, in the reference cell's locale and dpi: Windows XP SP3, where the
+# Vista folder picker is missing (its class registration is taken out of the prefix) and the
+# folder dialog's browse button opens the classic folder browser, and Vista.
+OLDER_VERSIONS = ("winxp", "vista")
 
 LETTERS_FOLDER = "c:\\Instalação"
 BATCH_FOLDER = r"C:\ZEQ"
@@ -80,6 +84,14 @@ DOC_SHOTS = {
     "progress window": "4-progress-window.png",
     "closing message": "5-closing-message.png",
 }
+# The classic folder browser of the Windows XP cell (docs/screenshots/classic-folder-browser-*).
+BROWSER_SHOTS = {
+    "folder browser": "1-opened.png",
+    "folder typed in the browser": "2-folder-typed.png",
+    "folder from the browser": "3-folder-dialog-after.png",
+}
+BROWSER_CLASS = "#32770"
+BROWSER_PROMPT = "Pasta onde o programa vai ser instalado:"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -104,19 +116,22 @@ class Cell:
 
     @classmethod
     def parse(cls, name):
-        match = re.fullmatch(r"(win32|win64)-(win7|win10)-([a-z]{2}_[A-Z]{2})-(\d+)", name)
-        if not match or match.group(3) not in LOCALES or int(match.group(4)) not in DPIS:
+        match = re.fullmatch(r"(win32|win64)-(winxp|vista|win7|win10)-([a-z]{2}_[A-Z]{2})-(\d+)", name)
+        if (not match or match.group(3) not in LOCALES or int(match.group(4)) not in DPIS
+                or (match.group(2) in OLDER_VERSIONS and match.group(1) != "win32")):
             raise ValueError(f"no cell {name!r} (for example win64-win10-ru_RU-144)")
         return cls(match.group(1), match.group(2), match.group(3), int(match.group(4)))
 
 
 FULL = [Cell(*values) for values in itertools.product(ARCHITECTURES, VERSIONS, LOCALES, DPIS)]
+FULL += [Cell("win32", version, "pt_PT", 96) for version in OLDER_VERSIONS]
 
 # Every value of every axis, and every pair of values of two axes, at least once.
 SUBSET = [Cell.parse(name) for name in (
     "win32-win7-pt_PT-96", "win64-win10-pt_PT-144",
     "win32-win10-ru_RU-144", "win64-win7-ru_RU-96",
     "win32-win7-zh_CN-144", "win64-win10-zh_CN-96",
+    "win32-winxp-pt_PT-96",
 )]
 
 REFERENCE = Cell.parse("win32-win7-pt_PT-96")
@@ -162,6 +177,8 @@ class CellSession(zeq_wine.WineSession):
         for key, value, kind, data in settings:
             result = self.wine("reg", "add", key, "/v", value, "/t", kind, "/d", data, "/f")
             check(result.returncode == 0, f"could not set {key}\\{value}: {result.stdout!r}")
+        if self.cell.version == "winxp":
+            zeq_wine.remove_vista_picker(self)
         # The prefix takes the new settings and the locale with its next wineserver.
         zeq_wine.stop_wineserver(self.env)
         self.check_settings()
@@ -181,8 +198,11 @@ class CellSession(zeq_wine.WineSession):
         arch = self.wine("cmd", "/c", "echo %PROCESSOR_ARCHITEW6432%").stdout.decode().strip()
         check((arch == "AMD64") == (cell.architecture == "win64"),
               f"a 32-bit program's PROCESSOR_ARCHITEW6432 is {arch!r} in the {cell.architecture} prefix")
-        log(f"{self.name}: {version.strip()}, code pages {ANSI_CODE_PAGE[cell.locale]}/"
-            f"{OEM_CODE_PAGE[cell.locale]}, {cell.dpi} dpi, {cell.architecture}")
+        picker = zeq_wine.has_vista_picker(self)
+        check(picker == (cell.version != "winxp"),
+              f"the Vista folder picker is {'registered' if picker else 'missing'} in the {cell.version} prefix")
+        log(f"{self.name}: {version.strip()}, {'the Vista picker' if picker else 'the classic folder browser'}, "
+            f"code pages {ANSI_CODE_PAGE[cell.locale]}/{OEM_CODE_PAGE[cell.locale]}, {cell.dpi} dpi, {cell.architecture}")
 
     def reg_query_view(self, key, view):
         """`reg query KEY /s` in the 32-bit or 64-bit view of the registry; None when absent."""
@@ -322,13 +342,50 @@ def check_dialog_starts(road, dialog, folder):
     check(initial == folder, f"the folder dialog starts at {initial!r}, expected {folder!r}")
 
 
-def new_installation(road, folder):
-    """The wizard by keys to the folder dialog, which starts at c:\\usr\\zeq; `folder` typed; the
-    closing message naming it."""
+def new_installation(road, folder, browse=False):
+    """The wizard by keys to the folder dialog, which starts at c:\\usr\\zeq; `folder` typed (into
+    the classic folder browser with `browse`); the closing message naming it."""
     dialog = road.wizard_to_folder_dialog()
     check_dialog_starts(road, dialog, TYPICAL_FOLDER)
-    type_folder(road, dialog, folder)
+    if browse:
+        browse_for_folder(road, dialog, folder)
+    else:
+        type_folder(road, dialog, folder)
     closing(road, folder)
+
+
+def browse_for_folder(road, dialog, folder):
+    """The folder dialog's browse button opens the classic folder browser (the system has no Vista
+    picker; where it opens, folder_dialog_check.exe checks), with the dialog's prompt; `folder`,
+    which does not exist yet, typed into its box and Enter: the browser closes and the dialog shows
+    the folder, which Enter confirms. The browser's texts go into the record apart, the other cells
+    having no such window."""
+    road.click_named(dialog, "Procurar...", "Button")
+    browser = Road.wait_titled(road, FOLDER_TITLE, class_name=BROWSER_CLASS)
+    road.record["browser"] = window_record(browser)
+    texts = [c.text for c in browser.controls if c.visible]
+    check(BROWSER_PROMPT in texts, f"the classic folder browser shows {texts}, not {BROWSER_PROMPT!r}")
+    road.screenshot("folder browser", browser)
+    edits = [c for c in browser.controls if c.class_name.lower() == "edit" and c.visible]
+    check(edits, f"the classic folder browser has no box to type into: {[c.class_name for c in browser.controls]}")
+    road.click(edits[0])
+    xid = road.x_window_of(browser)
+    road.wine.key(xid, "End", "shift+Home", "BackSpace")
+    road.type_text(folder)
+    browser = road.settle(browser)
+    shown = [c.text for c in browser.controls if c.handle == edits[0].handle]
+    check(shown == [folder], f"typed {folder!r} into the classic folder browser, it shows {shown}")
+    road.screenshot("folder typed in the browser", browser)
+    road.wine.key(xid, "Return")
+    deadline = time.monotonic() + 15
+    while any(w.title == FOLDER_TITLE and w.class_name == BROWSER_CLASS for w in road.wine.windows()):
+        check(time.monotonic() < deadline, "the classic folder browser is still open after Enter")
+        time.sleep(0.3)
+    dialog, shown = road.wait_folder_shown(dialog, folder)
+    check(shown == folder, f"the folder dialog shows {shown!r} after the classic folder browser, not {folder!r}")
+    road.record["notes"].append(f"{road.run}: {folder} typed into the classic folder browser")
+    road.screenshot("folder from the browser", dialog)
+    road.key(dialog, "Return")
 
 
 def from_the_list(road, cd, key):
@@ -340,7 +397,7 @@ def from_the_list(road, cd, key):
 
 def run_typical(road, cd):
     road.start_from_cd(cd)
-    new_installation(road, TYPICAL_FOLDER)
+    new_installation(road, TYPICAL_FOLDER, browse=road.wine.cell.version == "winxp")
 
 
 def run_update_in_place(road, cd):
@@ -564,7 +621,7 @@ def cell_body(cell, out):
         cd = make_full_cd(session)
         for number, (label, walk) in enumerate(RUNS, start=1):
             log(f"{cell.name}: run {label}")
-            road = CellRoad(session, record, label, shots=shots, shot_names=DOC_SHOTS)
+            road = CellRoad(session, record, label, shots=shots, shot_names={**DOC_SHOTS, **BROWSER_SHOTS})
             walk(road, cd)
             record["exit codes"].append(road.process.returncode)
             check_after(session, cd, number)
@@ -803,8 +860,14 @@ def run_cells_in_parallel(cells, jobs):
 
 
 def keep_doc_screenshots(target):
-    """The installer's windows at 96 and 144 dpi, from the two Portuguese Windows 10 cells."""
+    """The installer's windows at 96 and 144 dpi, from the two Portuguese Windows 10 cells, and the
+    classic folder browser of the Windows XP cell."""
     target.mkdir(parents=True, exist_ok=True)
+    shots = zeq_wine.output_root() / cell_test_name(Cell("win32", "winxp", "pt_PT", 96)) / "shots"
+    for name in BROWSER_SHOTS.values():
+        if (shots / name).is_file():
+            shutil.copyfile(shots / name, target / f"classic-folder-browser-{name}")
+            log(f"kept {target / f'classic-folder-browser-{name}'}")
     for dpi in DPIS:
         shots = zeq_wine.output_root() / cell_test_name(Cell("win32", "win10", "pt_PT", dpi)) / "shots"
         for old in target.glob(f"dpi-{dpi}-*.png"):
@@ -816,33 +879,45 @@ def keep_doc_screenshots(target):
 
 
 def git_commit():
+    """The commit the cells ran on, and whether the source differed from it (docs/ aside, which the
+    matrix writes)."""
     result = subprocess.run(["git", "-C", str(REPOSITORY), "log", "-1", "--format=%h"], stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL)
-    return result.stdout.decode(errors="replace").strip()
+    commit = result.stdout.decode(errors="replace").strip()
+    changed = subprocess.run(["git", "-C", str(REPOSITORY), "diff", "--quiet", "HEAD", "--", ".", ":!docs"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0
+    return f"commit `{commit}`" + (" with changes not committed" if changed else "")
 
 
 REPORT_HEAD = """# Compatibility: the same installer on every Windows
 
-setup.exe is one 32-bit program for every Windows from 7 on, 32-bit or 64-bit, whatever the
-machine's code page and screen scaling: its texts and files are Windows-1252 and it calls Windows
-through the wide-character functions only. The matrix of `tests/e2e/matrix` checks that under Wine.
+setup.exe is one 32-bit program for every Windows from Windows XP SP3 (and its point-of-sale
+edition) on: XP SP3, Vista, 7, 8.1, 10 and 11, 32-bit or 64-bit, whatever the machine's code page
+and screen scaling. Its texts and files are Windows-1252, it calls Windows through the
+wide-character functions only, it imports only functions that XP SP3 exports (`unit.xp_imports`,
+tools/xp_exports/README.md) and looks the newer ones up at run time, and its folder dialog opens
+the Vista folder picker where the system has it and the classic folder browser where it does not.
+The matrix of `tests/e2e/matrix` checks that under Wine.
 
 | Axis | Values | How the prefix is set |
 |---|---|---|
 | Windows | 32-bit, 64-bit | `WINEARCH=win32` / `win64` (Debian's `wine64`); in the 64-bit prefix setup.exe runs under WoW64 |
-| Version | Windows 7, Windows 10 | `HKCU\\Software\\Wine` `Version` = `win7` / `win10` |
+| Version | Windows 7, Windows 10; and two cells more, 32-bit, pt_PT, 96 dpi: Windows XP SP3 and Vista | `HKCU\\Software\\Wine` `Version` = `win7` / `win10` / `winxp` / `vista`; in the XP cell the Vista picker's class registration (`CLSID_FileOpenDialog`, `HKLM\\Software\\Classes\\CLSID\\{DC1C5A9C-E88A-4dde-A5A1-60F82A20AEF7}`) is taken out of the prefix, as XP has none |
 | Locale | pt_PT, ru_RU, zh_CN | `LANG` and `LC_ALL` of every Wine process (`<locale>.UTF-8`): ANSI code page 1252, 1251, 936; OEM 850, 866, 936 |
 | Screen | 96 dpi, 144 dpi | `LogPixels` in `HKCU\\Control Panel\\Desktop` and in Wine's `Hardware Profiles\\Current\\Software\\Fonts` |
 
 Before a cell starts it checks that its prefix is what it asked for: the version `ver` reports,
-both code pages, the dpi and, for a 32-bit program, `PROCESSOR_ARCHITEW6432`.
+both code pages, the dpi, for a 32-bit program `PROCESSOR_ARCHITEW6432`, and that the Vista picker
+is registered everywhere but in the XP cell.
 
 ## What a cell does
 
 Each cell is a fresh prefix of its own, which walks four runs of setup.exe from the full sample
 CD, by keys as a user would:
 
-1. the typical road: Alt+P, Alt+P, Alt+M, c:\\usr\\zeq, the closing message;
+1. the typical road: Alt+P, Alt+P, Alt+M, c:\\usr\\zeq, the closing message; in the XP cell the
+   folder goes through the classic folder browser: its button "Procurar...", c:\\usr\\zeq typed into
+   the browser's box (a folder that does not exist yet), Enter, and the folder dialog shows it;
 2. the update in place: PSETUP lists c:\\usr\\zeq, F2, the folder dialog keeps it, the closing message;
 3. a folder with Windows-1252 letters: Ctrl+C in PSETUP, the wizard, c:\\Instalação typed into the
    folder dialog (it starts at c:\\usr\\zeq), the closing message naming c:\\Instalação;
@@ -873,14 +948,16 @@ A message box is the system's own: its button speaks the system's language (OK, 
 size follows the system's font, so the comparison leaves those two out; its title and text are
 compared.
 
-`scripts/test` runs six cells (every value of every axis, and every pair of values of two axes,
-at least once) and their comparison, as the CTest tests `e2e.matrix.*`, and the check of the
-built exe's version resource, icon and manifest (`e2e.exe_resources`). `scripts/matrix` runs all
-24 cells in parallel and writes this page and the screenshots below.
+`scripts/test` runs seven cells (every value of every axis of the 24, and every pair of values of
+two axes, at least once, and the XP cell, the only one where the classic folder browser is walked
+through setup.exe) and their comparison, as the CTest tests `e2e.matrix.*`, and the check of the
+built exe's version resource, icon, manifest and the system version in its header, 5.1, which
+XP's loader requires (`e2e.exe_resources`). `scripts/matrix` runs all 26 cells in parallel and
+writes this page, stamped with the commit it ran on, and the screenshots below.
 
 ```
-scripts/matrix                  # every cell, this page and docs/screenshots/dpi-*.png
-scripts/matrix --cells subset   # the six cells of scripts/test
+scripts/matrix                  # every cell, this page and docs/screenshots/dpi-*.png, classic-*.png
+scripts/matrix --cells subset   # the seven cells of scripts/test
 ZEQ_WINDOWS_BUILD_DIR=build/windows python3 tests/e2e/matrix/zeq_matrix.py cell win64-win10-ru_RU-144
 ```
 
@@ -901,6 +978,26 @@ ZEQ_WINDOWS_BUILD_DIR=build/windows python3 tests/e2e/matrix/zeq_matrix.py cell 
   pt_PT and ru_RU cell. In zh_CN the window captions and the folder dialog's texts are drawn in
   the system font Wine picks for that locale (another face, in the same places); the panels'
   own fonts and bitmaps are the same pixels there too.
+
+## Windows XP and Vista
+
+Wine exports every function of every Windows, so a cell cannot show what XP's loader would refuse:
+that is the import check's part (`unit.xp_imports` fails on any import that is not in the lists
+of what XP SP3 exports, tools/xp_exports). What the cells show is the installer on the system
+versions XP and Vista report, with the services XP offers: in the XP cell the classic folder
+browser, opened at the nearest existing folder of the one in the dialog, titled as the dialog,
+with the dialog's prompt, and a folder typed into it that does not exist yet handed back to the
+dialog, whose checks (length, Windows-1252, a whole path) then apply as to a typed folder. Every
+other run of the XP cell and every run of the Vista cell types the folders, and both cells leave
+the same disk and show the same texts as the reference cell. The browser's own texts (Wine's,
+in the system's language) are kept apart in the cell's record, since no other cell has it.
+
+The classic folder browser in the XP cell (`docs/screenshots/classic-folder-browser-*.png`):
+
+| | | |
+|---|---|---|
+| ![](screenshots/classic-folder-browser-1-opened.png) | ![](screenshots/classic-folder-browser-2-folder-typed.png) | ![](screenshots/classic-folder-browser-3-folder-dialog-after.png) |
+| Opened by "Procurar..." | c:\\usr\\zeq typed into its box | The folder dialog after Enter |
 
 ## Both sizes
 
@@ -930,7 +1027,7 @@ def input_summary(cell):
 def write_report(path, cells, runs, reference, comparison, seconds):
     lines = [REPORT_HEAD, "## Latest results", ""]
     passed = sum(1 for c in cells if runs[c][0] == 0 and not comparison.get(c))
-    lines.append(f"{datetime.date.today().isoformat()}, {zeq_wine._wine_version()}, commit `{git_commit()}`: "
+    lines.append(f"{datetime.date.today().isoformat()}, {zeq_wine._wine_version()}, {git_commit()}: "
                  f"**{passed} of {len(cells)} cells pass** ({seconds / 60:.0f} minutes). Reference cell: "
                  f"`{reference.name if reference else '-'}`.")
     lines += ["", "| Cell | Windows | Version | Locale | dpi | Runs | Same as the reference | Folders | Time |",

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeq {
 
@@ -62,6 +63,13 @@ class OperatingSystem {
   virtual FileContents read_file(std::string_view name) = 0;
   // The file holds exactly `bytes` afterwards, or is as it was: written beside it, then renamed.
   virtual bool write_file_durably(std::string_view name, std::string_view bytes) = 0;
+
+  // What an installation placed, on the disk before it is recorded as complete.
+  // Every file named, and every file copy_file has made in this run, reaches the disk with the
+  // renames that put it there before this returns: each volume that holds one is flushed whole
+  // where the system lets it, each file otherwise. A name that is a folder or nothing is passed
+  // over. False when something could not be flushed.
+  virtual bool flush_to_disk(const std::vector<std::string>& names) = 0;
 
   // Ends the process at once with the code; closes no window and writes no file.
   [[noreturn]] virtual void end_run(std::int32_t code) = 0;

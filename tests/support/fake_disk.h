@@ -38,7 +38,10 @@ class FakeDisk {
   const std::string* contents(std::string_view name) const;
   void put_file(std::string_view name, std::string_view contents);
   void put_folder(std::string_view name);
-  void erase(std::string_view name) { entries.erase(key(name)); }
+  void erase(std::string_view name) {
+    if (recording && exists(name)) events.push_back({Event::Kind::remove, key(name), {}});
+    entries.erase(key(name));
+  }
   bool holds_anything_below(std::string_view folder) const;
 
   // Counts a change called `operation`; false when it is the one made to fail. Throws PowerCut
@@ -59,6 +62,19 @@ class FakeDisk {
   std::optional<std::size_t> cut_after;
   std::size_t changes_made = 0;
   std::map<std::string, std::size_t, std::less<>> calls;  // changes by operation
+
+  // What reaches the disk when, for the tests of its order: while `recording`, each file's
+  // contents as they are put, each removal and each flush of a file (by key), in order.
+  struct Event {
+    enum class Kind { write, remove, flush } kind;
+    std::string name;
+    std::string contents;  // of a write
+  };
+  bool recording = false;
+  std::vector<Event> events;
+  void flushed(std::string_view name) {
+    if (recording && is_file(name)) events.push_back({Event::Kind::flush, key(name), {}});
+  }
 };
 
 // Registry files on the fake disk. Writes and rewrites count as changes "registry write".

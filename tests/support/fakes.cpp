@@ -110,6 +110,7 @@ CopyResult RecordingOs::copy_file(std::string_view source, std::string_view targ
   if (disk.is_folder(target) || !disk.change("copy")) return CopyResult::failed;
   std::string contents = *disk.contents(source);
   disk.put_file(target, contents);
+  copied_.emplace_back(target);
   return CopyResult::copied;
 }
 FileDetails RecordingOs::file_details(std::string_view name) {
@@ -184,6 +185,13 @@ bool RecordingOs::write_file_durably(std::string_view name, std::string_view byt
   journal_.push_back("keep write " + std::string(name));
   if (!disk.change("write")) return false;
   disk.put_file(name, bytes);
+  return true;
+}
+bool RecordingOs::flush_to_disk(const std::vector<std::string>& names) {
+  journal_.push_back("keep flush");
+  if (!disk.change("flush")) return false;
+  for (const std::string& name : names) disk.flushed(name);
+  for (const std::string& name : copied_) disk.flushed(name);
   return true;
 }
 void RecordingOs::add_file(std::string_view name, std::string_view contents) {

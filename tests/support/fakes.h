@@ -75,6 +75,9 @@ class RecordingOs : public OperatingSystem {
   bool append(std::string_view name, std::string_view bytes) override { return append_durably(name, bytes); }
   FileContents read_file(std::string_view name) override;
   bool write_file_durably(std::string_view name, std::string_view bytes) override;
+  // One change ("flush"); each file named or copied in this run that is on the disk then is
+  // flushed (a disk event).
+  bool flush_to_disk(const std::vector<std::string>& names) override;
   [[noreturn]] void end_run(std::int32_t code) override;
 
   // Files that exist, by name as the installer spells it (compared without regard to case).
@@ -92,6 +95,7 @@ class RecordingOs : public OperatingSystem {
 
  private:
   Lines& journal_;
+  std::vector<std::string> copied_;
 };
 
 std::string operation_name(std::int16_t operation);

@@ -93,6 +93,7 @@ class DryOs : public OperatingSystem {
   bool append(std::string_view, std::string_view) override { return true; }
   FileContents read_file(std::string_view) override { return {}; }
   bool write_file_durably(std::string_view, std::string_view) override { return true; }
+  bool flush_to_disk(const std::vector<std::string>&) override { return true; }
   [[noreturn]] void end_run(std::int32_t) override { throw RunEnded{}; }
 
   std::string toolkit_configuration;

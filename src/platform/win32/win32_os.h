@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "primitives/operating_system.h"
 
@@ -50,6 +51,9 @@ class WindowsOs : public OperatingSystem {
   FileContents read_file(std::string_view name) override;
   // Written under name + ".~zqw", flushed, then renamed over the name.
   bool write_file_durably(std::string_view name, std::string_view bytes) override;
+  // FlushFileBuffers on each volume ("\\.\C:"), which needs an administrator; where a volume
+  // cannot be flushed so (a network drive, Wine), on each of its files, by a few threads at once.
+  bool flush_to_disk(const std::vector<std::string>& names) override;
   [[noreturn]] void end_run(std::int32_t code) override;
 
   // The command processor: %comspec%, or cmd.exe of the system folder when it is not set.
@@ -61,6 +65,7 @@ class WindowsOs : public OperatingSystem {
 
   HANDLE append_file_ = INVALID_HANDLE_VALUE;
   std::string append_name_;
+  std::vector<std::string> copied_;  // every target copy_file made
 };
 
 }  // namespace zeq::win32

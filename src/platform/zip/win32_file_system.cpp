@@ -250,7 +250,7 @@ class Win32FileSystem : public FileSystem {
 
   FsResult rename_over(const std::string& from, const std::string& to) override {
     std::wstring source = windows_path(from), target = windows_path(to);
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     DWORD error = GetLastError();
     // A read-only file of an earlier installation is replaced too; only a file that a program
     // holds stays in the way.
@@ -258,7 +258,7 @@ class Win32FileSystem : public FileSystem {
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
         SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+      if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
       error = GetLastError();
       SetFileAttributesW(target.c_str(), attributes);
     }

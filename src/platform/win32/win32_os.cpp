@@ -8,7 +8,6 @@
 
 #include "core/little_endian.h"
 #include "core/windows1252.h"
-#include "platform/zip/win32_volumes.h"
 
 namespace zeq::win32 {
 
@@ -220,6 +219,31 @@ bool WindowsOs::write_file_durably(std::string_view name, std::string_view bytes
 
 namespace {
 
+// The device of the volume that holds the file: "\\.\C:" for a drive, the volume's own name
+// where it is mounted in a folder; nothing for a network share.
+std::wstring volume_device(const std::wstring& file) {
+  std::vector<wchar_t> root(file.size() + MAX_PATH);
+  if (!GetVolumePathNameW(file.c_str(), root.data(), static_cast<DWORD>(root.size()))) return {};
+  std::wstring path(root.data());
+  if (path.size() == 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\.\\" + path.substr(0, 2);
+  wchar_t volume[MAX_PATH];
+  if (path.rfind(L"\\\\", 0) == 0 || !GetVolumeNameForVolumeMountPointW(path.c_str(), volume, MAX_PATH)) return {};
+  std::wstring device(volume);
+  if (!device.empty() && device.back() == L'\\') device.pop_back();
+  return device;
+}
+
+// Everything of the volume that the system still holds, written out: one flush, however many
+// files. False where the volume cannot be flushed so (no administrator, a network drive, Wine).
+bool flush_volume(const std::wstring& device) {
+  HANDLE volume = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (volume == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(volume) != 0;
+  CloseHandle(volume);
+  return flushed;
+}
+
 struct FlushWork {
   const std::vector<std::wstring>* files;
   volatile LONG next;
@@ -269,7 +293,7 @@ bool WindowsOs::flush_to_disk(const std::vector<std::string>& names) {
     std::wstring key = file;
     CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
     if (!seen.insert(key).second) return;
-    std::wstring device = zip::volume_device(file);
+    std::wstring device = volume_device(file);
     CharUpperBuffW(device.data(), static_cast<DWORD>(device.size()));
     by_volume[device].push_back(std::move(file));
   };
@@ -277,7 +301,7 @@ bool WindowsOs::flush_to_disk(const std::vector<std::string>& names) {
   for (const std::string& name : copied_) add(name);
   bool all_flushed = true;
   for (const auto& [device, files] : by_volume) {
-    if (!device.empty() && zip::flush_volume(device)) continue;
+    if (!device.empty() && flush_volume(device)) continue;
     if (!flush_each(files)) all_flushed = false;
   }
   return all_flushed;

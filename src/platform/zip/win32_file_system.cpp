@@ -5,14 +5,11 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/zip/file_system.h"
 #include "platform/zip/held_folders.h"
-#include "platform/zip/win32_volumes.h"
-#include "platform/zip/worker_threads.h"
 
 namespace zeq::zip {
 
@@ -117,8 +114,7 @@ class Win32ReadableFile : public ReadableFile {
 
 class Win32WritableFile : public WritableFile {
  public:
-  // `flush`: written out before it is closed.
-  Win32WritableFile(HANDLE handle, bool flush) : handle_(handle), flush_(flush) {}
+  explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
   ~Win32WritableFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -160,18 +156,12 @@ class Win32WritableFile : public WritableFile {
   FsResult close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (flush_ && !FlushFileBuffers(handle)) {
-      FsResult r = from_error(GetLastError(), "flush");
-      CloseHandle(handle);
-      return r;
-    }
     if (!CloseHandle(handle)) return from_error(GetLastError(), "close");
     return {};
   }
 
  private:
   HANDLE handle_;
-  bool flush_;
 };
 
 // A name relative to an open folder, for the system's own calls (ntdll, on every Windows).
@@ -348,7 +338,7 @@ class Win32FileSystem : public FileSystem {
                            nullptr);
       if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
     }
-    file = std::make_unique<Win32WritableFile>(handle, flushes_each_file(path));
+    file = std::make_unique<Win32WritableFile>(handle);
     return {};
   }
 
@@ -429,23 +419,6 @@ class Win32FileSystem : public FileSystem {
  private:
   static HANDLE handle_of(const HeldFolders::Lease& lease) { return reinterpret_cast<HANDLE>(lease.handle()); }
 
-  // Whether each file made on the drive of `path` is flushed as it is finished: where the volume
-  // cannot be flushed whole (Wine, a network drive), the installation's completion flushes every
-  // file it placed, and flushing each as the workers finish it spreads that over the extraction.
-  // Asked once per drive.
-  bool flushes_each_file(const std::string& path) {
-    std::wstring file = windows_path(path);
-    std::wstring drive = file.size() >= 3 && file[1] == L':' ? file.substr(0, 3) : file;
-    CharUpperBuffW(drive.data(), static_cast<DWORD>(drive.size()));
-    Lock lock(volumes_);
-    auto known = flush_each_.find(drive);
-    if (known != flush_each_.end()) return known->second;
-    std::wstring device = volume_device(file);
-    const bool each = device.empty() || !flush_volume(device);
-    flush_each_.emplace(drive, each);
-    return each;
-  }
-
   // A move over `target`, once more with its read-only attribute cleared when that was what refused it.
   template <typename Move>
   FsResult replacing(Move move, const std::wstring& target, const std::string& to) {
@@ -491,8 +464,6 @@ class Win32FileSystem : public FileSystem {
 
   Win32Opener opener_;
   HeldFolders held_;
-  Mutex volumes_;
-  std::map<std::wstring, bool> flush_each_;  // by drive
 };
 
 }  // namespace

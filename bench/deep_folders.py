@@ -4,7 +4,8 @@ of a reference commit (default: main) and of this tree, side by side, natively (
 under Wine (the same driver built for Windows, zequnzip.exe).
 
 Each archive is one chain of N folders named "d" below a folder "a", with a small file in every
-50th folder and four at the bottom. Natively the reference holds a descriptor per folder and goes
+50th folder (every N/40th beyond 2 000, so that the index stays within its limit) and four at the
+bottom. Natively the reference holds a descriptor per folder and goes
 by whole paths, so the depths stay below what a whole path can reach (PATH_MAX) for it; this
 tree's extractor is also timed on deeper archives alone. Runs take turns; medians and ranges.
 
@@ -41,7 +42,7 @@ def arguments():
 def make_archive(path, depth):
     folders = ["a"] + ["d"] * (depth - 1)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
-        for level in range(50, depth, 50):
+        for level in range(50, depth, max(50, depth // 40)):
             archive.writestr("/".join(folders[:level]) + f"/level{level}.txt", f"level {level}\n")
         for i in range(4):
             archive.writestr("/".join(folders) + f"/bottom{i}.txt", f"bottom {i}\n")
@@ -58,14 +59,17 @@ def build(source, build_dir, toolchain=None, target="zequnzip"):
 
 
 def reference_source(out, commit):
-    """The reference commit's files, with this tree's build of the Windows driver beside them."""
+    """The reference commit's files, with this tree's rule for the Windows driver added."""
     source = out / "reference-source"
     shutil.rmtree(source, ignore_errors=True)
     source.mkdir(parents=True)
     archive = subprocess.run(["git", "-C", str(TOP), "archive", commit], check=True, capture_output=True)
     subprocess.run(["tar", "-x", "-C", str(source)], input=archive.stdout, check=True)
-    for shared in ("CMakeLists.txt", "tests/e2e/win32/CMakeLists.txt"):
-        shutil.copy2(TOP / shared, source / shared)
+    programs = source / "tests" / "e2e" / "win32" / "CMakeLists.txt"
+    ours = (TOP / "tests" / "e2e" / "win32" / "CMakeLists.txt").read_text()
+    if "zequnzip_windows" not in programs.read_text():
+        with programs.open("a") as out_file:
+            out_file.write(ours[ours.index("\n# zequnzip.exe:"):])
     return source
 
 
@@ -78,14 +82,19 @@ def wine_prefix(out):
     return environment
 
 
+def remove(folder):
+    # Deeper than Python's recursion goes.
+    subprocess.run(["rm", "-rf", str(folder)], check=True)
+
+
 def timed(command, target, environment=None):
-    shutil.rmtree(target, ignore_errors=True)
+    remove(target)
     start = time.monotonic()
     result = subprocess.run(command, env=environment, capture_output=True, text=True)
     seconds = time.monotonic() - start
     if result.returncode != 0:
         raise SystemExit(f"{' '.join(command)} failed ({result.returncode}): {result.stderr.strip()}")
-    shutil.rmtree(target, ignore_errors=True)
+    remove(target)
     return seconds
 
 
@@ -136,7 +145,7 @@ def main():
                       ", ".join(f"{where} {values[-1]:.2f} s" for (where, d, n), values in times.items()
                                 if d == depth and n == name), flush=True)
     print()
-    print("extraction of one chain of N folders (a file every 50 folders, four at the bottom)")
+    print("extraction of one chain of N folders (a file every 50 folders or N/40, four at the bottom)")
     for (where, depth, name), values in sorted(times.items()):
         print(f"  {where:6} depth {depth:6}  {name:10} {summary(values)}")
 

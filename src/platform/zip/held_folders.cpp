@@ -218,22 +218,22 @@ void HeldFolders::adopt(const std::string& path, Handle folder, const Identity& 
   close_unused_beyond_bound();
 }
 
-HeldFolders::Lease HeldFolders::parent_of(std::string_view path, std::string_view& name, FsResult& error) {
-  Lease lease;
+HeldFolders::Place HeldFolders::place_of(std::string_view path) {
+  Place place;
   std::size_t cut = path.find_last_of(separators_);
-  if (cut == std::string_view::npos || cut + 1 == path.size()) return lease;
-  name = path.substr(cut + 1);
+  if (cut == std::string_view::npos || cut + 1 == path.size()) return place;
+  place.name = path.substr(cut + 1);
   std::string_view above = path.substr(0, cut);
   if (above.empty() || (above.size() == 2 && above[1] == ':')) above = path.substr(0, cut + 1);
   Lock lock(mutex_);
   std::uint32_t node = node_at(above);
-  if (node == none) return lease;
-  error = open_node(node);
-  if (!error.ok()) return lease;
-  lease.owner_ = this;
-  lease.node_ = node;
-  lease.handle_ = nodes_[node].handle;
-  return lease;
+  if (node == none) return place;
+  place.error = open_node(node);
+  if (!place.error.ok()) return place;
+  place.folder.owner_ = this;
+  place.folder.node_ = node;
+  place.folder.handle_ = nodes_[node].handle;
+  return place;
 }
 
 // Without recursion: a held tree may be thousands of folders deep.

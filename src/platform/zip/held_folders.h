@@ -72,9 +72,15 @@ class HeldFolders {
   // Holds the folder just made at `path` in the held folder above it, by the handle it was made
   // with (which the held folders now own), as identified then.
   void adopt(const std::string& path, Handle folder, const Identity& identity);
-  // The held folder that holds `path`'s last name, open, and that name. Not held: the caller
-  // goes by the whole path. `error` is set when it is held but is no longer the folder it was.
-  Lease parent_of(std::string_view path, std::string_view& name, FsResult& error);
+  // Where a name is: the held folder that holds `path`'s last name, open, and that name. Not
+  // held: the caller goes by the whole path. `error` is set when it is held but is no longer the
+  // folder it was.
+  struct Place {
+    Lease folder;
+    std::string_view name;
+    FsResult error;
+  };
+  Place place_of(std::string_view path);
   // The folder at `path` is let go and forgotten, with everything held below it (it is about to
   // be removed).
   void forget(std::string_view path);

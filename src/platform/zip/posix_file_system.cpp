@@ -212,11 +212,9 @@ class PosixFileSystem : public FileSystem {
   void release_folders() override { held_.release(); }
 
   FsResult create_folder(const std::string& path) override {
-    std::string_view name;
-    FsResult error;
-    HeldFolders::Lease parent = held_.parent_of(path, name, error);
-    if (!error.ok()) return error;
-    int made = parent.held() ? ::mkdirat(fd_of(parent), std::string(name).c_str(), 0777) : ::mkdir(path.c_str(), 0777);
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
+    int made = at.folder.held() ? ::mkdirat(fd_of(at), std::string(at.name).c_str(), 0777) : ::mkdir(path.c_str(), 0777);
     if (made == 0) return {};
     int failure = errno;
     if (failure == EEXIST) {
@@ -227,28 +225,23 @@ class PosixFileSystem : public FileSystem {
   }
 
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
-    std::string_view name;
-    FsResult error;
-    HeldFolders::Lease parent = held_.parent_of(path, name, error);
-    if (!error.ok()) return error;
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
-    int fd = parent.held() ? ::openat(fd_of(parent), std::string(name).c_str(), flags, 0666)
-                           : ::open(path.c_str(), flags, 0666);
+    int fd = at.folder.held() ? ::openat(fd_of(at), std::string(at.name).c_str(), flags, 0666)
+                              : ::open(path.c_str(), flags, 0666);
     if (fd < 0) return from_errno(errno, path);
     file = std::make_unique<PosixWritableFile>(fd);
     return {};
   }
 
   FsResult rename_over(const std::string& from, const std::string& to) override {
-    std::string_view from_name, to_name;
-    FsResult error;
-    HeldFolders::Lease from_parent = held_.parent_of(from, from_name, error);
-    if (!error.ok()) return error;
-    HeldFolders::Lease to_parent = held_.parent_of(to, to_name, error);
-    if (!error.ok()) return error;
-    int moved = from_parent.held() && to_parent.held()
-                    ? ::renameat(fd_of(from_parent), std::string(from_name).c_str(), fd_of(to_parent),
-                                 std::string(to_name).c_str())
+    HeldFolders::Place source = held_.place_of(from), target = held_.place_of(to);
+    if (!source.error.ok()) return source.error;
+    if (!target.error.ok()) return target.error;
+    int moved = source.folder.held() && target.folder.held()
+                    ? ::renameat(fd_of(source), std::string(source.name).c_str(), fd_of(target),
+                                 std::string(target.name).c_str())
                     : ::rename(from.c_str(), to.c_str());
     if (moved != 0) return from_errno(errno, to);
     return {};
@@ -278,24 +271,20 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
-  static int fd_of(const HeldFolders::Lease& lease) { return static_cast<int>(lease.handle()); }
+  static int fd_of(const HeldFolders::Place& place) { return static_cast<int>(place.folder.handle()); }
 
   // lstat, relative to the held folder the name is in.
   int look(const std::string& path, struct stat& st) {
-    std::string_view name;
-    FsResult error;
-    HeldFolders::Lease parent = held_.parent_of(path, name, error);
-    if (!error.ok()) return -1;
-    if (!parent.held()) return ::lstat(path.c_str(), &st);
-    return ::fstatat(fd_of(parent), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return -1;
+    if (!at.folder.held()) return ::lstat(path.c_str(), &st);
+    return ::fstatat(fd_of(at), std::string(at.name).c_str(), &st, AT_SYMLINK_NOFOLLOW);
   }
 
   FsResult remove(const std::string& path, int flags) {
-    std::string_view name;
-    FsResult error;
-    HeldFolders::Lease parent = held_.parent_of(path, name, error);
-    if (!error.ok()) return error;
-    int removed = parent.held() ? ::unlinkat(fd_of(parent), std::string(name).c_str(), flags)
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
+    int removed = at.folder.held() ? ::unlinkat(fd_of(at), std::string(at.name).c_str(), flags)
                   : flags ? ::rmdir(path.c_str())
                           : ::unlink(path.c_str());
     if (removed != 0) return from_errno(errno, path);

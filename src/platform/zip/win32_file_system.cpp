@@ -292,21 +292,19 @@ class Win32FileSystem : public FileSystem {
   void release_folders() override { held_.release(); }
 
   FsResult create_folder(const std::string& path) override {
-    std::string_view name;
-    FsResult error;
-    HeldFolders::Lease parent = held_.parent_of(path, name, error);
-    if (!error.ok()) return error;
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
     DWORD failure = ERROR_SUCCESS;
-    if (parent.held()) {
+    if (at.folder.held()) {
       // Held at once by the handle it is made with: one open for the folder, not two.
       HANDLE made = INVALID_HANDLE_VALUE;
-      NTSTATUS status = open_relative(handle_of(parent), name, Win32Opener::folder_access, Win32Opener::folder_sharing,
+      NTSTATUS status = open_relative(handle_of(at), at.name, Win32Opener::folder_access, Win32Opener::folder_sharing,
                                       FILE_CREATE, FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, made);
       if (status >= 0) {
         HeldFolders::Handle folder = 0;
         HeldFolders::Identity identity;
         if (Win32Opener::checked(made, path, folder, identity).ok()) {
-          parent = {};
+          at.folder = {};
           held_.adopt(path, folder, identity);
         }
         return {};
@@ -324,13 +322,11 @@ class Win32FileSystem : public FileSystem {
   }
 
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
-    std::string_view name;
-    FsResult error;
-    HeldFolders::Lease parent = held_.parent_of(path, name, error);
-    if (!error.ok()) return error;
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    if (parent.held()) {
-      NTSTATUS status = open_relative(handle_of(parent), name, GENERIC_WRITE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+    if (at.folder.held()) {
+      NTSTATUS status = open_relative(handle_of(at), at.name, GENERIC_WRITE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
                                       handle);
       if (status < 0) return from_status(status, path);
     } else {
@@ -345,14 +341,11 @@ class Win32FileSystem : public FileSystem {
   // Written through (the rename is on the disk when it returns). A read-only file of an earlier
   // installation is replaced too; only a file that a program holds stays in the way.
   FsResult rename_over(const std::string& from, const std::string& to) override {
-    std::string_view from_name, to_name;
-    FsResult error;
-    HeldFolders::Lease from_parent = held_.parent_of(from, from_name, error);
-    if (!error.ok()) return error;
-    HeldFolders::Lease to_parent = held_.parent_of(to, to_name, error);
-    if (!error.ok()) return error;
+    HeldFolders::Place source = held_.place_of(from), destination = held_.place_of(to);
+    if (!source.error.ok()) return source.error;
+    if (!destination.error.ok()) return destination.error;
     std::wstring target = windows_path(to);
-    if (!from_parent.held() || !to_parent.held()) {
+    if (!source.folder.held() || !destination.folder.held()) {
       std::wstring source = windows_path(from);
       auto move = [&] {
         return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
@@ -362,12 +355,12 @@ class Win32FileSystem : public FileSystem {
       return replacing(move, target, to);
     }
     HANDLE moving = INVALID_HANDLE_VALUE;
-    NTSTATUS opened = open_relative(handle_of(from_parent), from_name, DELETE | FILE_READ_ATTRIBUTES,
+    NTSTATUS opened = open_relative(handle_of(source), source.name, DELETE | FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
                                     FILE_NON_DIRECTORY_FILE | FILE_WRITE_THROUGH, moving);
     if (opened < 0) return from_status(opened, from);
     // A name is one component: at most 255 units, and a temporary's.
-    std::wstring name = widen(to_name);
+    std::wstring name = widen(destination.name);
     alignas(FILE_RENAME_INFORMATION) std::uint8_t block[sizeof(FILE_RENAME_INFORMATION) + 512 * sizeof(wchar_t)];
     if (name.size() > 512) {
       CloseHandle(moving);
@@ -375,7 +368,7 @@ class Win32FileSystem : public FileSystem {
     }
     auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(block);
     rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = handle_of(to_parent);
+    rename->RootDirectory = handle_of(destination);
     rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
     std::copy(name.begin(), name.end(), rename->FileName);
     auto move = [&] {
@@ -417,7 +410,7 @@ class Win32FileSystem : public FileSystem {
   }
 
  private:
-  static HANDLE handle_of(const HeldFolders::Lease& lease) { return reinterpret_cast<HANDLE>(lease.handle()); }
+  static HANDLE handle_of(const HeldFolders::Place& place) { return reinterpret_cast<HANDLE>(place.folder.handle()); }
 
   // A move over `target`, once more with its read-only attribute cleared when that was what refused it.
   template <typename Move>
@@ -438,18 +431,16 @@ class Win32FileSystem : public FileSystem {
   }
 
   FsResult remove(const std::string& path, ULONG kind) {
-    std::string_view name;
-    FsResult error;
-    HeldFolders::Lease parent = held_.parent_of(path, name, error);
-    if (!error.ok()) return error;
-    if (!parent.held()) {
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
+    if (!at.folder.held()) {
       BOOL removed = (kind & FILE_DIRECTORY_FILE) ? RemoveDirectoryW(windows_path(path).c_str())
                                                    : DeleteFileW(windows_path(path).c_str());
       if (!removed) return from_error(GetLastError(), path);
       return {};
     }
     HANDLE removing = INVALID_HANDLE_VALUE;
-    NTSTATUS status = open_relative(handle_of(parent), name, DELETE,
+    NTSTATUS status = open_relative(handle_of(at), at.name, DELETE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, kind, removing);
     if (status >= 0) {
       FILE_DISPOSITION_INFORMATION disposition{};

@@ -346,9 +346,9 @@ class Win32FileSystem : public FileSystem {
     if (!destination.error.ok()) return destination.error;
     std::wstring target = windows_path(to);
     if (!source.folder.held() || !destination.folder.held()) {
-      std::wstring source = windows_path(from);
+      std::wstring moved = windows_path(from);
       auto move = [&] {
-        return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        return MoveFileExW(moved.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                    ? ERROR_SUCCESS
                    : GetLastError();
       };

@@ -51,9 +51,30 @@ std::uint32_t HeldFolders::node_at(std::string_view path) {
     base = node;
     base_length = known.size();
   };
-  // Most often the very folder looked up or held last.
+  // Most often the very folder looked up or held last, or one just above it (folders removed
+  // from the deepest up).
+  std::uint32_t above = none;
+  std::size_t fewest_steps = 0;
   for (const auto& [known, node] : recent_) {
     if (known == path) return node;
+    if (known.size() <= path.size() || known.compare(0, path.size(), path) != 0 || !is_separator(known[path.size()])) {
+      continue;
+    }
+    std::size_t steps = 0;
+    for (std::size_t at = path.size(); at < known.size(); ++at) {
+      if (is_separator(known[at]) && at + 1 < known.size() && !is_separator(known[at + 1])) ++steps;
+    }
+    if (above == none || steps < fewest_steps) {
+      above = node;
+      fewest_steps = steps;
+    }
+  }
+  if (above != none) {
+    for (std::size_t i = 0; i < fewest_steps && above != none; ++i) above = nodes_[above].parent;
+    if (above != none) {
+      remember(path, above);
+      return above;
+    }
   }
   for (const auto& [known, node] : recent_) consider(known, node);
   for (std::uint32_t root : roots_) consider(nodes_[root].name, root);
@@ -150,29 +171,43 @@ FsResult HeldFolders::open_node(std::uint32_t node) {
   }
   std::vector<std::uint32_t> closed;  // from the folder up to the first open one, which a root always is
   for (std::uint32_t at = node; !nodes_[at].open; at = nodes_[at].parent) closed.push_back(at);
+  // The folders 32, 64, 128 ... above the one wanted stay open after the walk, the last let go:
+  // folders removed one after the other up a deep chain then each start a short walk.
+  std::vector<std::uint32_t> kept;
+  auto let_go = [&](std::uint32_t folder, std::size_t above_wanted) {
+    if (above_wanted >= 32 && (above_wanted & (above_wanted - 1)) == 0) {
+      kept.push_back(folder);
+    } else {
+      unpin(folder);
+    }
+  };
   std::uint32_t parent = nodes_[closed.back()].parent;
+  std::size_t parent_above = closed.size();
   pin(parent);
-  for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
-    Node& folder = nodes_[*it];
+  FsResult r;
+  for (std::size_t i = closed.size(); i-- > 0;) {
+    Node& folder = nodes_[closed[i]];
     Handle handle = 0;
     Identity identity;
-    FsResult r = opener_.open_in(nodes_[parent].handle, folder.name, handle, identity);
+    r = opener_.open_in(nodes_[parent].handle, folder.name, handle, identity);
     if (r.ok() && !(identity == folder.identity)) {
       opener_.close(handle);
       r = {FsStatus::failed, folder.name + ": no longer the folder that was checked"};
     }
     if (!r.ok()) {
       unpin(parent);
-      return r;
+      break;
     }
     folder.handle = handle;
     folder.open = true;
     ++open_;
-    pin(*it);
-    unpin(parent);
-    parent = *it;
+    pin(closed[i]);
+    let_go(parent, parent_above);
+    parent = closed[i];
+    parent_above = i;
   }
-  return {};
+  for (std::uint32_t folder : kept) unpin(folder);
+  return r;
 }
 
 FsResult HeldFolders::hold(const std::string& path) {

@@ -607,6 +607,13 @@ std::string_view InstallUnits::failure_note() const {
 
 bool InstallUnits::complete() {
   if (!active()) return true;
+  // Every file placed or copied is on the disk before the record that says the installation stands.
+  std::vector<std::string> placed;
+  {
+    std::lock_guard<SpinLock> lock(mutex_);
+    for (const JournalRecord& r : records_) placed.push_back(r.name);
+  }
+  if (!os_.flush_to_disk(placed)) return false;
   JournalRecord done;
   done.kind = JournalRecord::Kind::completed;
   // Once this is on the disk the installation stands; without it, the next start undoes it.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeq {
 
@@ -118,6 +119,12 @@ class OperatingSystem {
   virtual Presence presence(std::string_view name) = 0;
   // The file is removed when Windows starts next (a file in use: a library still loaded).
   virtual bool remove_at_restart(std::string_view name) = 0;
+  // What an installation placed, on the disk before it is recorded as complete.
+  // Every file named, and every file copy_file has made in this run, reaches the disk with the
+  // renames that put it there before this returns: each volume that holds one is flushed whole
+  // where the system lets it, each file otherwise. A name that is a folder or nothing is passed
+  // over. False when something could not be flushed.
+  virtual bool flush_to_disk(const std::vector<std::string>& names) = 0;
 
   // Ends the process at once with the code; closes no window and writes no file.
   [[noreturn]] virtual void end_run(std::int32_t code) = 0;

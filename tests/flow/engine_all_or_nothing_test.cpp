@@ -371,6 +371,45 @@ TEST(AllOrNothingFailure, WhatCouldNotBePutBackIsSaidAndTheNextStartPutsItBack) 
   EXPECT_EQ(next.os.disk.state(), before.state());
 }
 
+// Every file the installation placed or copied (the shared controls of the system folder too) is
+// flushed after it was last written there, and before the record that says the installation
+// stands: a power cut after that record can never leave a new file that is not on the disk.
+TEST_P(AllOrNothing, EveryFilePlacedIsOnTheDiskBeforeTheCompletedRecord) {
+  Road r = road();
+  r.before.erase("C:\\WINDOWS\\system32\\comdlg32.ocx");
+  r.before.erase("C:\\WINDOWS\\system32\\mvzipunz.ocx");
+  DiskRun run(r.before, r.cd);
+  run.os.disk.recording = true;
+  ASSERT_EQ(run.install(), DiskRun::End::completed);
+  const std::vector<FakeDisk::Event>& events = run.os.disk.events;
+  using Kind = FakeDisk::Event::Kind;
+  const std::string journal = FakeDisk::key(journal_name);
+  std::size_t completed = events.size();
+  for (std::size_t i = 0; i < events.size() && completed == events.size(); ++i) {
+    if (events[i].kind != Kind::write || events[i].name != journal) continue;
+    const JournalReading reading = decode_journal({FileContents::State::read, events[i].contents});
+    if (!reading.records.empty() && reading.records.back().kind == JournalRecord::Kind::completed) completed = i;
+  }
+  ASSERT_LT(completed, events.size()) << "no completed record";
+  const DiskState before = r.before.state();
+  std::size_t placed = 0;
+  for (const auto& [name, contents] : run.os.disk.state()) {
+    const auto was = before.find(name);
+    if (contents == "<folder>" || name == journal || (was != before.end() && was->second == contents)) continue;
+    ++placed;
+    std::optional<std::size_t> written, flushed;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      if (events[i].name != name) continue;
+      if (events[i].kind == Kind::write) written = i;
+      if (events[i].kind == Kind::flush && written && i > *written) flushed = i;
+    }
+    ASSERT_TRUE(written) << name;
+    EXPECT_LT(*written, completed) << name << " written after the completed record";
+    EXPECT_TRUE(flushed && *flushed < completed) << name << " not flushed between its last write and the completed record";
+  }
+  EXPECT_EQ(placed, 28u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, AllOrNothing, ::testing::Values(0, 1),
                          [](const auto& road_case) { return road_case.param == 0 ? "NewInstallation" : "Update"; });
 

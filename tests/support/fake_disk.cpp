@@ -32,6 +32,7 @@ const std::string* FakeDisk::contents(std::string_view name) const {
 }
 
 void FakeDisk::put_file(std::string_view name, std::string_view contents) {
+  if (recording) events.push_back({Event::Kind::write, key(name), std::string(contents)});
   entries[key(name)] = Entry{std::string(name), false, std::string(contents)};
 }
 

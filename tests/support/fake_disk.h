@@ -39,7 +39,10 @@ class FakeDisk {
   const std::string* contents(std::string_view name) const;
   void put_file(std::string_view name, std::string_view contents);
   void put_folder(std::string_view name);
-  void erase(std::string_view name) { entries.erase(key(name)); }
+  void erase(std::string_view name) {
+    if (recording && exists(name)) events.push_back({Event::Kind::remove, key(name), {}});
+    entries.erase(key(name));
+  }
   bool holds_anything_below(std::string_view folder) const;
 
   // Counts a change called `operation`; false when it is the one made to fail. Throws PowerCut
@@ -92,6 +95,18 @@ class FakeDisk {
   std::map<std::string, OwnerKind> owners;          // by key; any other name is the administrators'
   std::vector<std::string> unexaminable;            // keys of names whose facts cannot be read
   std::map<std::string, FolderAccess> access_lists;  // by key: what each folder protected got
+  // What reaches the disk when, for the tests of its order: while `recording`, each file's
+  // contents as they are put, each removal and each flush of a file (by key), in order.
+  struct Event {
+    enum class Kind { write, remove, flush } kind;
+    std::string name;
+    std::string contents;  // of a write
+  };
+  bool recording = false;
+  std::vector<Event> events;
+  void flushed(std::string_view name) {
+    if (recording && is_file(name)) events.push_back({Event::Kind::flush, key(name), {}});
+  }
 };
 
 // Registry files on the fake disk. Writes and rewrites count as changes "registry write".

@@ -112,6 +112,7 @@ CopyResult RecordingOs::copy_file(std::string_view source, std::string_view targ
   }
   std::string contents = *disk.contents(source);
   disk.put_file(target, contents);
+  copied_.emplace_back(target);
   return CopyResult::copied;
 }
 FileDetails RecordingOs::file_details(std::string_view name) {
@@ -265,6 +266,13 @@ bool RecordingOs::remove_at_restart(std::string_view name) {
   journal_.push_back("keep remove at restart " + std::string(name));
   if (restart_removals_refused || !disk.reachable(name) || !disk.is_file(name)) return false;
   disk.removals_at_restart.push_back(FakeDisk::key(name));
+  return true;
+}
+bool RecordingOs::flush_to_disk(const std::vector<std::string>& names) {
+  journal_.push_back("keep flush");
+  if (!disk.change("flush")) return false;
+  for (const std::string& name : names) disk.flushed(name);
+  for (const std::string& name : copied_) disk.flushed(name);
   return true;
 }
 void RecordingOs::add_file(std::string_view name, std::string_view contents) {

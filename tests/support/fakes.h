@@ -91,6 +91,9 @@ class RecordingOs : public OperatingSystem {
   Lock hold_lock(std::string_view name) override;
   Presence presence(std::string_view name) override;
   bool remove_at_restart(std::string_view name) override;
+  // One change ("flush"); each file named or copied in this run that is on the disk then is
+  // flushed (a disk event).
+  bool flush_to_disk(const std::vector<std::string>& names) override;
   [[noreturn]] void end_run(std::int32_t code) override;
 
   std::string windows_folder = "C:\\WINDOWS";
@@ -114,6 +117,7 @@ class RecordingOs : public OperatingSystem {
 
  private:
   Lines& journal_;
+  std::vector<std::string> copied_;
 };
 
 std::string operation_name(std::int16_t operation);

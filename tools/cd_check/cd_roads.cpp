@@ -108,6 +108,7 @@ class DryOs : public OperatingSystem {
     return on_cd(trim_blanks(name)) ? Presence::file : Presence::absent;
   }
   bool remove_at_restart(std::string_view) override { return true; }
+  bool flush_to_disk(const std::vector<std::string>&) override { return true; }
   [[noreturn]] void end_run(std::int32_t) override { throw RunEnded{}; }
 
   std::string toolkit_configuration;

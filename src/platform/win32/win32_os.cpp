@@ -4,6 +4,8 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <cstdint>
 #include <vector>
 
@@ -99,6 +101,7 @@ CopyResult WindowsOs::copy_file(std::string_view source, std::string_view target
   if (copied != INVALID_FILE_ATTRIBUTES && (copied & FILE_ATTRIBUTE_READONLY)) {
     SetFileAttributesW(to.c_str(), without(copied, FILE_ATTRIBUTE_READONLY));
   }
+  copied_.emplace_back(target);
   return CopyResult::copied;
 }
 
@@ -226,6 +229,96 @@ bool WindowsOs::write_file_durably(std::string_view name, std::string_view bytes
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The device of the volume that holds the file: "\\.\C:" for a drive, the volume's own name
+// where it is mounted in a folder; nothing for a network share.
+std::wstring volume_device(const std::wstring& file) {
+  std::vector<wchar_t> root(file.size() + MAX_PATH);
+  if (!GetVolumePathNameW(file.c_str(), root.data(), static_cast<DWORD>(root.size()))) return {};
+  std::wstring path(root.data());
+  if (path.size() == 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\.\\" + path.substr(0, 2);
+  wchar_t volume[MAX_PATH];
+  if (path.rfind(L"\\\\", 0) == 0 || !GetVolumeNameForVolumeMountPointW(path.c_str(), volume, MAX_PATH)) return {};
+  std::wstring device(volume);
+  if (!device.empty() && device.back() == L'\\') device.pop_back();
+  return device;
+}
+
+// Everything of the volume that the system still holds, written out: one flush, however many
+// files. False where the volume cannot be flushed so (no administrator, a network drive, Wine).
+bool flush_volume(const std::wstring& device) {
+  HANDLE volume = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (volume == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(volume) != 0;
+  CloseHandle(volume);
+  return flushed;
+}
+
+struct FlushWork {
+  const std::vector<std::wstring>* files;
+  volatile LONG next;
+  volatile LONG failed;
+};
+
+DWORD WINAPI flush_files(void* context) {
+  FlushWork& work = *static_cast<FlushWork*>(context);
+  for (;;) {
+    const LONG at = InterlockedIncrement(&work.next) - 1;
+    if (at >= static_cast<LONG>(work.files->size())) return 0;
+    HANDLE file = CreateFileW((*work.files)[static_cast<std::size_t>(at)].c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file)) InterlockedExchange(&work.failed, 1);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+}
+
+// Each file on its own: a few at once, so that the system writes them out together.
+bool flush_each(const std::vector<std::wstring>& files) {
+  constexpr std::size_t most_threads = 8;
+  FlushWork work{&files, 0, 0};
+  std::vector<HANDLE> threads;
+  for (std::size_t i = 1; i < std::min(files.size(), most_threads); ++i) {
+    HANDLE thread = CreateThread(nullptr, 64 * 1024, flush_files, &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread) threads.push_back(thread);
+  }
+  flush_files(&work);
+  for (HANDLE thread : threads) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+  return work.failed == 0;
+}
+
+}  // namespace
+
+bool WindowsOs::flush_to_disk(const std::vector<std::string>& names) {
+  std::map<std::wstring, std::vector<std::wstring>> by_volume;
+  std::set<std::wstring> seen;
+  auto add = [&](std::string_view name) {
+    std::wstring file = wide(name);
+    std::replace(file.begin(), file.end(), L'/', L'\\');
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    std::wstring key = file;
+    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    if (!seen.insert(key).second) return;
+    std::wstring device = volume_device(file);
+    CharUpperBuffW(device.data(), static_cast<DWORD>(device.size()));
+    by_volume[device].push_back(std::move(file));
+  };
+  for (const std::string& name : names) add(name);
+  for (const std::string& name : copied_) add(name);
+  bool all_flushed = true;
+  for (const auto& [device, files] : by_volume) {
+    if (!device.empty() && flush_volume(device)) continue;
+    if (!flush_each(files)) all_flushed = false;
+  }
+  return all_flushed;
 }
 
 FileDetails WindowsOs::file_details(std::string_view name) {

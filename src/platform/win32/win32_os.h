@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "primitives/operating_system.h"
 
@@ -60,6 +61,9 @@ class WindowsOs : public OperatingSystem {
   Presence presence(std::string_view name) override;
   // MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT.
   bool remove_at_restart(std::string_view name) override;
+  // FlushFileBuffers on each volume ("\\.\C:"), which needs an administrator; where a volume
+  // cannot be flushed so (a network drive, Wine), on each of its files, by a few threads at once.
+  bool flush_to_disk(const std::vector<std::string>& names) override;
   [[noreturn]] void end_run(std::int32_t code) override;
 
   // GetFullPathNameW.
@@ -81,6 +85,7 @@ class WindowsOs : public OperatingSystem {
   HANDLE append_file_ = INVALID_HANDLE_VALUE;
   HANDLE lock_file_ = INVALID_HANDLE_VALUE;
   std::string append_name_;
+  std::vector<std::string> copied_;  // every target copy_file made
 };
 
 }  // namespace zeq::win32

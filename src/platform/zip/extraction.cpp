@@ -378,8 +378,9 @@ class Extraction : public DecodingWorkers::Runner {
   }
 
   // Creates a folder below the target (by its path there, a part of an entry's) and those above
-  // it that are missing, remembering what it made. Folders are checked as in phase one, as one
-  // may have appeared since.
+  // it that are missing, remembering what it made. Each is made in the folder above it, then held:
+  // one that appeared since phase one is found as it is made (a folder is held as it is, a file or
+  // a link refuses the archive), at a cost that does not grow with the depth.
   Outcome make_folders(std::string_view folder, std::string_view name) {
     std::vector<std::string_view> missing;
     bool found = false;
@@ -388,20 +389,6 @@ class Extraction : public DecodingWorkers::Runner {
         found = true;
         break;
       }
-      std::string path = path_of(at);
-      NodeKind kind = fs_.kind_of(path);
-      if (kind == NodeKind::folder) {
-        auto checked = disk_folders_.find(at);
-        bool held = checked != disk_folders_.end() && checked->second == NodeKind::folder;
-        if (!held && !fs_.hold_folder(path).ok()) {
-          return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
-        }
-        known_folders_.insert(at);
-        found = true;
-        break;
-      }
-      if (kind == NodeKind::file) return failed(FailureKind::target_refused, Reason::file_where_folder_goes, path);
-      if (kind != NodeKind::missing) return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
       missing.push_back(at);
     }
     if (!found) {
@@ -412,14 +399,15 @@ class Extraction : public DecodingWorkers::Runner {
       FsResult r = fs_.create_folder(path);
       if (r.status == FsStatus::ok) {
         created_folders_.push_back(*it);
-        if (!fs_.hold_folder(path).ok()) {
-          return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
-        }
       } else if (r.status != FsStatus::exists) {
+        NodeKind kind = fs_.kind_of(path);
+        if (kind == NodeKind::file) return failed(FailureKind::target_refused, Reason::file_where_folder_goes, path);
+        if (kind != NodeKind::missing) return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
         return failed(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
                        r.status == FsStatus::disk_full ? Reason::no_space_left : Reason::cannot_create_folder,
                        std::string(name), r.detail);
       }
+      if (!fs_.hold_folder(path).ok()) return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
       known_folders_.insert(*it);
     }
     return {};
@@ -685,11 +673,11 @@ class Extraction : public DecodingWorkers::Runner {
     for (const auto& job : jobs_) {
       if (!job->placed && !job->temporary.empty()) fs_.remove_file(job->temporary);
     }
-    // Windows removes no folder that is held.
-    fs_.release_folders();
-    // Folders that hold files put in place before the failure are not empty and stay.
+    // Folders that hold files put in place before the failure are not empty and stay. Each goes
+    // by its name in the held folder above it, which is removed after it.
     for (auto it = created_folders_.rbegin(); it != created_folders_.rend(); ++it) fs_.remove_empty_folder(path_of(*it));
     for (auto it = created_above_.rbegin(); it != created_above_.rend(); ++it) fs_.remove_empty_folder(*it);
+    fs_.release_folders();
   }
 
   std::string archive_;

@@ -76,11 +76,13 @@ class FileSystem {
   virtual bool is_folder(const std::string& path) = 0;
   virtual NodeKind kind_of(const std::string& path) = 0;
   // Keeps the folder at `path`, checked to be a plain folder (not a link), as it is until
-  // release_folders(), as far as the system allows: POSIX makes, renames and removes the files
-  // directly in a held folder relative to it, wherever its name may point meanwhile; Windows holds
-  // it open without sharing deletion, so that it cannot be renamed or removed and something else
-  // put under its name. failed when it is not a plain folder (any more); a plain folder that
-  // cannot be held is used as it was checked.
+  // release_folders(), as far as the system allows: every file and folder directly in a held
+  // folder is made, renamed and removed by its name relative to it (openat and the like;
+  // NtCreateFile with it as root on Windows), wherever its path may point meanwhile, at a cost
+  // that does not grow with the depth. A bounded number stay open (HeldFolders); Windows opens
+  // them without sharing deletion, so that one cannot be renamed or removed while it is open.
+  // failed when it is not a plain folder (any more); a plain folder that cannot be held is used
+  // as it was checked.
   virtual FsResult hold_folder(const std::string& path) = 0;
   virtual void release_folders() = 0;
   // One level: ok when made, exists when already a folder, failed when a file holds the name.
@@ -90,6 +92,7 @@ class FileSystem {
   // Moves `from` to `to`, replacing a file already there.
   virtual FsResult rename_over(const std::string& from, const std::string& to) = 0;
   virtual FsResult remove_file(const std::string& path) = 0;
+  // A held folder is let go first.
   virtual FsResult remove_empty_folder(const std::string& path) = 0;
   // Called once before the files of an archive are renamed over their real names, with all of
   // them: a file system that notes what it replaces does so here at once. Not ok: none is placed.

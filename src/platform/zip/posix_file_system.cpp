@@ -11,10 +11,10 @@
 #include <ctime>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/zip/file_system.h"
+#include "platform/zip/held_folders.h"
 
 namespace zeq::zip {
 
@@ -134,15 +134,45 @@ class PosixWritableFile : public WritableFile {
   int fd_;
 };
 
-// The folder a path is in and its last name: "/a/b/c" gives "/a/b" and "c".
-std::pair<std::string, std::string> split_last(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return {std::string(), path};
-  return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
+// Folders opened as held folders are: never through a link, identified by device and inode.
+class PosixOpener : public HeldFolders::Opener {
+ public:
+  FsResult open_in(HeldFolders::Handle parent, const std::string& name, HeldFolders::Handle& folder,
+                   HeldFolders::Identity& identity) override {
+    return opened(::openat(static_cast<int>(parent), name.c_str(), folder_flags), name, folder, identity);
+  }
+  FsResult open_path(const std::string& path, HeldFolders::Handle& folder, HeldFolders::Identity& identity) override {
+    return opened(::open(path.c_str(), folder_flags), path, folder, identity);
+  }
+  void close(HeldFolders::Handle folder) override { ::close(static_cast<int>(folder)); }
 
+ private:
+  static constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+  static FsResult opened(int fd, const std::string& name, HeldFolders::Handle& folder, HeldFolders::Identity& identity) {
+    if (fd < 0) {
+      int error = errno;
+      if (error == ELOOP || error == ENOTDIR) return {FsStatus::failed, name + ": not a plain folder"};
+      return from_errno(error, name);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      FsResult r = from_errno(errno, name);
+      ::close(fd);
+      return r;
+    }
+    folder = fd;
+    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return {};
+  }
+};
+
+// Every call on a name directly in a held folder goes relative to it (openat, mkdirat, renameat,
+// unlinkat, fstatat), so it costs one name whatever the depth, and a folder swapped for a link
+// after the check is not followed; names elsewhere go by their whole paths.
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem() : held_(opener_, "/") {}
   ~PosixFileSystem() override { release_folders(); }
 
   FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
@@ -162,7 +192,7 @@ class PosixFileSystem : public FileSystem {
 
   bool exists(const std::string& path) override {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    return look(path, st) == 0;
   }
 
   bool is_folder(const std::string& path) override {
@@ -172,81 +202,56 @@ class PosixFileSystem : public FileSystem {
 
   NodeKind kind_of(const std::string& path) override {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return NodeKind::missing;
+    if (look(path, st) != 0) return NodeKind::missing;
     if (S_ISLNK(st.st_mode)) return NodeKind::file_link;  // rename replaces the link itself
     return S_ISDIR(st.st_mode) ? NodeKind::folder : NodeKind::file;
   }
 
-  FsResult hold_folder(const std::string& path) override {
-    auto [parent, name] = split_last(path);
-    int parent_fd = held(parent);
-    int fd = parent_fd >= 0 && !name.empty()
-                 ? ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      int error = errno;
-      if (error == ELOOP || error == ENOTDIR) return {FsStatus::failed, path + ": not a plain folder"};
-      return from_errno(error, path);
-    }
-    std::lock_guard<std::mutex> lock(holding_);
-    auto [it, added] = held_.try_emplace(path, fd);
-    if (!added) ::close(fd);
-    return {};
-  }
+  FsResult hold_folder(const std::string& path) override { return held_.hold(path); }
 
-  void release_folders() override {
-    std::lock_guard<std::mutex> lock(holding_);
-    for (auto& [path, fd] : held_) ::close(fd);
-    held_.clear();
-  }
+  void release_folders() override { held_.release(); }
 
   FsResult create_folder(const std::string& path) override {
-    auto [parent, name] = split_last(path);
-    int parent_fd = held(parent);
-    int made = parent_fd >= 0 ? ::mkdirat(parent_fd, name.c_str(), 0777) : ::mkdir(path.c_str(), 0777);
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
+    int made = at.folder.held() ? ::mkdirat(fd_of(at), std::string(at.name).c_str(), 0777) : ::mkdir(path.c_str(), 0777);
     if (made == 0) return {};
-    int error = errno;
-    if (error == EEXIST) {
+    int failure = errno;
+    if (failure == EEXIST) {
       if (kind_of(path) == NodeKind::folder) return {FsStatus::exists, {}};
       return {FsStatus::failed, path + ": a file holds the name"};
     }
-    return from_errno(error, path);
+    return from_errno(failure, path);
   }
 
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
-    auto [parent, name] = split_last(path);
-    int parent_fd = held(parent);
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
-    int fd = parent_fd >= 0 ? ::openat(parent_fd, name.c_str(), flags, 0666) : ::open(path.c_str(), flags, 0666);
+    int fd = at.folder.held() ? ::openat(fd_of(at), std::string(at.name).c_str(), flags, 0666)
+                              : ::open(path.c_str(), flags, 0666);
     if (fd < 0) return from_errno(errno, path);
     file = std::make_unique<PosixWritableFile>(fd);
     return {};
   }
 
   FsResult rename_over(const std::string& from, const std::string& to) override {
-    auto [from_parent, from_name] = split_last(from);
-    auto [to_parent, to_name] = split_last(to);
-    int from_fd = held(from_parent), to_fd = held(to_parent);
-    int moved = from_fd >= 0 && to_fd >= 0 ? ::renameat(from_fd, from_name.c_str(), to_fd, to_name.c_str())
-                                           : ::rename(from.c_str(), to.c_str());
+    HeldFolders::Place source = held_.place_of(from), target = held_.place_of(to);
+    if (!source.error.ok()) return source.error;
+    if (!target.error.ok()) return target.error;
+    int moved = source.folder.held() && target.folder.held()
+                    ? ::renameat(fd_of(source), std::string(source.name).c_str(), fd_of(target),
+                                 std::string(target.name).c_str())
+                    : ::rename(from.c_str(), to.c_str());
     if (moved != 0) return from_errno(errno, to);
     return {};
   }
 
-  FsResult remove_file(const std::string& path) override {
-    auto [parent, name] = split_last(path);
-    int parent_fd = held(parent);
-    int removed = parent_fd >= 0 ? ::unlinkat(parent_fd, name.c_str(), 0) : ::unlink(path.c_str());
-    if (removed != 0) return from_errno(errno, path);
-    return {};
-  }
+  FsResult remove_file(const std::string& path) override { return remove(path, 0); }
 
   FsResult remove_empty_folder(const std::string& path) override {
-    auto [parent, name] = split_last(path);
-    int parent_fd = held(parent);
-    int removed = parent_fd >= 0 ? ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR) : ::rmdir(path.c_str());
-    if (removed != 0) return from_errno(errno, path);
-    return {};
+    held_.forget(path);
+    return remove(path, AT_REMOVEDIR);
   }
 
   std::optional<std::uint64_t> free_space(const std::string& path) override {
@@ -266,15 +271,28 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
-  // The descriptor of a held folder, or -1.
-  int held(const std::string& path) {
-    std::lock_guard<std::mutex> lock(holding_);
-    auto found = held_.find(path);
-    return found == held_.end() ? -1 : found->second;
+  static int fd_of(const HeldFolders::Place& place) { return static_cast<int>(place.folder.handle()); }
+
+  // lstat, relative to the held folder the name is in.
+  int look(const std::string& path, struct stat& st) {
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return -1;
+    if (!at.folder.held()) return ::lstat(path.c_str(), &st);
+    return ::fstatat(fd_of(at), std::string(at.name).c_str(), &st, AT_SYMLINK_NOFOLLOW);
   }
 
-  std::mutex holding_;
-  std::unordered_map<std::string, int> held_;
+  FsResult remove(const std::string& path, int flags) {
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
+    int removed = at.folder.held() ? ::unlinkat(fd_of(at), std::string(at.name).c_str(), flags)
+                  : flags ? ::rmdir(path.c_str())
+                          : ::unlink(path.c_str());
+    if (removed != 0) return from_errno(errno, path);
+    return {};
+  }
+
+  PosixOpener opener_;
+  HeldFolders held_;
 };
 
 }  // namespace

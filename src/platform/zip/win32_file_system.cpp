@@ -3,11 +3,13 @@
 #ifdef _WIN32
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/zip/file_system.h"
+#include "platform/zip/held_folders.h"
 
 namespace zeq::zip {
 
@@ -162,8 +164,82 @@ class Win32WritableFile : public WritableFile {
   HANDLE handle_;
 };
 
+// A name relative to an open folder, for the system's own calls (ntdll, on every Windows).
+struct RelativeName {
+  RelativeName(HANDLE folder, std::string_view utf8_name) : name(widen(utf8_name)) {
+    unicode.Buffer = name.data();
+    unicode.Length = unicode.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    InitializeObjectAttributes(&attributes, &unicode, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  }
+  std::wstring name;
+  UNICODE_STRING unicode{};
+  OBJECT_ATTRIBUTES attributes{};
+};
+
+// Opens `name` in `folder`; a link is opened itself, never followed.
+NTSTATUS open_relative(HANDLE folder, std::string_view name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                       ULONG options, HANDLE& opened) {
+  RelativeName relative(folder, name);
+  IO_STATUS_BLOCK io{};
+  return NtCreateFile(&opened, access | SYNCHRONIZE, &relative.attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                      disposition, options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+}
+
+FsResult from_status(NTSTATUS status, const std::string& what, bool replacing = false) {
+  return from_error(RtlNtStatusToDosError(status), what, replacing);
+}
+
+// Held folders: opened without following a reparse point and without sharing deletion, so that
+// one cannot be renamed or removed (and another folder or a junction put under its name) while it
+// is open; identified by the volume's serial and the file index. Writes stay shared: other
+// programs may have the folder open (a drive's root always is), and a folder with something in
+// it cannot be made a junction.
+class Win32Opener : public HeldFolders::Opener {
+ public:
+  FsResult open_in(HeldFolders::Handle parent, const std::string& name, HeldFolders::Handle& folder,
+                   HeldFolders::Identity& identity) override {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    NTSTATUS status = open_relative(reinterpret_cast<HANDLE>(parent), name, folder_access, folder_sharing, FILE_OPEN,
+                                    FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, handle);
+    if (status == static_cast<NTSTATUS>(0xC0000103L)) return {FsStatus::failed, name + ": not a plain folder"};
+    if (status < 0) return from_status(status, name);
+    return checked(handle, name, folder, identity);
+  }
+  FsResult open_path(const std::string& path, HeldFolders::Handle& folder, HeldFolders::Identity& identity) override {
+    HANDLE handle = CreateFileW(windows_path(path).c_str(), folder_access, folder_sharing, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
+    return checked(handle, path, folder, identity);
+  }
+  void close(HeldFolders::Handle folder) override { CloseHandle(reinterpret_cast<HANDLE>(folder)); }
+
+  static constexpr ACCESS_MASK folder_access = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  static constexpr ULONG folder_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+  static FsResult checked(HANDLE handle, const std::string& name, HeldFolders::Handle& folder,
+                          HeldFolders::Identity& identity) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      CloseHandle(handle);
+      return {FsStatus::failed, name + ": not a plain folder"};
+    }
+    folder = reinterpret_cast<HeldFolders::Handle>(handle);
+    identity = {information.dwVolumeSerialNumber,
+                (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    return {};
+  }
+};
+
+// Every file and folder directly in a held folder is made, renamed and removed by its one name
+// relative to it (NtCreateFile with the folder as root), so a call costs the same however deep
+// the folder, and a junction put on the way after the check is not followed. Names are looked at
+// by their whole paths (GetFileAttributesW), which shows a link as a reparse point everywhere,
+// Wine included; names outside the held folders go by their whole paths too.
 class Win32FileSystem : public FileSystem {
  public:
+  Win32FileSystem() : held_(opener_, "/\\") {}
   ~Win32FileSystem() override { release_folders(); }
 
   FsResult open_for_reading(const std::string& path, std::unique_ptr<ReadableFile>& file) override {
@@ -204,77 +280,115 @@ class Win32FileSystem : public FileSystem {
     return folder ? NodeKind::folder : NodeKind::file;
   }
 
-  // Opened without following a reparse point and without sharing deletion, so that it cannot be
-  // renamed or removed (and another folder or a junction put under its name) while it is held,
-  // then checked again by its name. Writes stay shared: other programs may have the folder open
-  // (a drive's root always is), and a folder with something in it cannot be made a junction.
-  // A folder that cannot be held (another program holds it so) was still checked: it is used.
+  // Checked by its name first (Wine opens a host link as the folder it points to). A folder that
+  // cannot be held (another program holds it so) was still checked: it is used.
   FsResult hold_folder(const std::string& path) override {
-    std::wstring name = windows_path(path);
     if (kind_of(path) != NodeKind::folder) return {FsStatus::failed, path + ": not a plain folder"};
-    HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return {};
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || kind_of(path) != NodeKind::folder) {
-      CloseHandle(handle);
-      return {FsStatus::failed, path + ": not a plain folder"};
-    }
-    held_.push_back(handle);
-    return {};
+    FsResult held = held_.hold(path);
+    if (held.status == FsStatus::in_use) return {};
+    return held;
   }
 
-  void release_folders() override {
-    for (HANDLE handle : held_) CloseHandle(handle);
-    held_.clear();
-  }
+  void release_folders() override { held_.release(); }
 
   FsResult create_folder(const std::string& path) override {
-    if (CreateDirectoryW(windows_path(path).c_str(), nullptr)) return {};
-    DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS) {
-      if (is_folder(path)) return {FsStatus::exists, {}};
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
+    DWORD failure = ERROR_SUCCESS;
+    if (at.folder.held()) {
+      // Held at once by the handle it is made with: one open for the folder, not two.
+      HANDLE made = INVALID_HANDLE_VALUE;
+      NTSTATUS status = open_relative(handle_of(at), at.name, Win32Opener::folder_access, Win32Opener::folder_sharing,
+                                      FILE_CREATE, FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT, made);
+      if (status >= 0) {
+        HeldFolders::Handle folder = 0;
+        HeldFolders::Identity identity;
+        if (Win32Opener::checked(made, path, folder, identity).ok()) {
+          at.folder = {};
+          held_.adopt(path, folder, identity);
+        }
+        return {};
+      }
+      failure = RtlNtStatusToDosError(status);
+    } else {
+      if (CreateDirectoryW(windows_path(path).c_str(), nullptr)) return {};
+      failure = GetLastError();
+    }
+    if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) {
+      if (kind_of(path) == NodeKind::folder) return {FsStatus::exists, {}};
       return {FsStatus::failed, path + ": a file holds the name"};
     }
-    return from_error(error, path);
+    return from_error(failure, path);
   }
 
   FsResult create_new_file(const std::string& path, std::unique_ptr<WritableFile>& file) override {
-    HANDLE handle = CreateFileW(windows_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (at.folder.held()) {
+      NTSTATUS status = open_relative(handle_of(at), at.name, GENERIC_WRITE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                                      handle);
+      if (status < 0) return from_status(status, path);
+    } else {
+      handle = CreateFileW(windows_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+      if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
+    }
     file = std::make_unique<Win32WritableFile>(handle);
     return {};
   }
 
+  // Written through (the rename is on the disk when it returns). A read-only file of an earlier
+  // installation is replaced too; only a file that a program holds stays in the way.
   FsResult rename_over(const std::string& from, const std::string& to) override {
-    std::wstring source = windows_path(from), target = windows_path(to);
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-    DWORD error = GetLastError();
-    // A read-only file of an earlier installation is replaced too; only a file that a program
-    // holds stays in the way.
-    DWORD attributes = GetFileAttributesW(target.c_str());
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
-      error = GetLastError();
-      SetFileAttributesW(target.c_str(), attributes);
+    HeldFolders::Place source = held_.place_of(from), destination = held_.place_of(to);
+    if (!source.error.ok()) return source.error;
+    if (!destination.error.ok()) return destination.error;
+    std::wstring target = windows_path(to);
+    if (!source.folder.held() || !destination.folder.held()) {
+      std::wstring moved = windows_path(from);
+      auto move = [&] {
+        return MoveFileExW(moved.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? ERROR_SUCCESS
+                   : GetLastError();
+      };
+      return replacing(move, target, to);
     }
-    // Denied on a folder, or where no file is, means no right to write there: no program to close.
-    bool file_there = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    return from_error(error, to, file_there);
+    HANDLE moving = INVALID_HANDLE_VALUE;
+    NTSTATUS opened = open_relative(handle_of(source), source.name, DELETE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                    FILE_NON_DIRECTORY_FILE | FILE_WRITE_THROUGH, moving);
+    if (opened < 0) return from_status(opened, from);
+    // A name is one component: at most 255 units, and a temporary's.
+    std::wstring name = widen(destination.name);
+    alignas(FILE_RENAME_INFORMATION) std::uint8_t block[sizeof(FILE_RENAME_INFORMATION) + 512 * sizeof(wchar_t)];
+    if (name.size() > 512) {
+      CloseHandle(moving);
+      return {FsStatus::failed, to + ": name too long"};
+    }
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(block);
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = handle_of(destination);
+    rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    auto move = [&] {
+      IO_STATUS_BLOCK io{};
+      NTSTATUS status = NtSetInformationFile(
+          moving, &io, rename, static_cast<ULONG>(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t)),
+          FileRenameInformation);
+      return status >= 0 ? DWORD(ERROR_SUCCESS) : RtlNtStatusToDosError(status);
+    };
+    FsResult r = replacing(move, target, to);
+    CloseHandle(moving);
+    return r;
   }
 
-  FsResult remove_file(const std::string& path) override {
-    if (!DeleteFileW(windows_path(path).c_str())) return from_error(GetLastError(), path);
-    return {};
-  }
+  FsResult remove_file(const std::string& path) override { return remove(path, FILE_NON_DIRECTORY_FILE); }
 
+  // Its own handle is let go first: a held folder cannot be removed.
   FsResult remove_empty_folder(const std::string& path) override {
-    if (!RemoveDirectoryW(windows_path(path).c_str())) return from_error(GetLastError(), path);
-    return {};
+    held_.forget(path);
+    return remove(path, FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT);
   }
 
   std::optional<std::uint64_t> free_space(const std::string& path) override {
@@ -296,7 +410,51 @@ class Win32FileSystem : public FileSystem {
   }
 
  private:
-  std::vector<HANDLE> held_;  // the calling thread's alone
+  static HANDLE handle_of(const HeldFolders::Place& place) { return reinterpret_cast<HANDLE>(place.folder.handle()); }
+
+  // A move over `target`, once more with its read-only attribute cleared when that was what refused it.
+  template <typename Move>
+  FsResult replacing(Move move, const std::wstring& target, const std::string& to) {
+    DWORD error = move();
+    if (error == ERROR_SUCCESS) return {};
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      error = move();
+      if (error == ERROR_SUCCESS) return {};
+      SetFileAttributesW(target.c_str(), attributes);
+    }
+    // Denied on a folder, or where no file is, means no right to write there: no program to close.
+    bool file_there = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return from_error(error, to, file_there);
+  }
+
+  FsResult remove(const std::string& path, ULONG kind) {
+    HeldFolders::Place at = held_.place_of(path);
+    if (!at.error.ok()) return at.error;
+    if (!at.folder.held()) {
+      BOOL removed = (kind & FILE_DIRECTORY_FILE) ? RemoveDirectoryW(windows_path(path).c_str())
+                                                   : DeleteFileW(windows_path(path).c_str());
+      if (!removed) return from_error(GetLastError(), path);
+      return {};
+    }
+    HANDLE removing = INVALID_HANDLE_VALUE;
+    NTSTATUS status = open_relative(handle_of(at), at.name, DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, kind, removing);
+    if (status >= 0) {
+      FILE_DISPOSITION_INFORMATION disposition{};
+      disposition.DoDeleteFile = TRUE;
+      IO_STATUS_BLOCK io{};
+      status = NtSetInformationFile(removing, &io, &disposition, sizeof disposition, FileDispositionInformation);
+      CloseHandle(removing);
+    }
+    if (status < 0) return from_status(status, path);
+    return {};
+  }
+
+  Win32Opener opener_;
+  HeldFolders held_;
 };
 
 }  // namespace

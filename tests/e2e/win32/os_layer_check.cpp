@@ -143,6 +143,18 @@ void check_copy(zeq::win32::WindowsOs& os, const std::string& work) {
   check(read_file(work + "\\fresh.ocx") == "new contents", "copy file to a new name");
 }
 
+// What an installation placed reaches the disk before it is recorded as complete: files named
+// and those copied, on each drive; folders and missing names are passed over, nothing changes.
+void check_flush(zeq::win32::WindowsOs& os, const std::string& work, const std::string& other) {
+  write_file(work + "\\placed.dll", "placed");
+  write_file(other + "\\placed elsewhere.dat", "on another drive");
+  bool flushed = os.flush_to_disk({work + "/placed.dll", other + "\\placed elsewhere.dat", work, work + "\\absent"});
+  check(flushed, "flush files named on two drives, a folder and a missing name among them");
+  check(read_file(work + "\\placed.dll") == "placed" && read_file(other + "\\placed elsewhere.dat") == "on another drive",
+        "a flush leaves the files as they were");
+  check(os.flush_to_disk({}), "flush the files copied (fresh.ocx, target.ocx) with nothing named");
+}
+
 bool has(const std::string& name, DWORD attributes) {
   DWORD found = GetFileAttributesW(wide(name).c_str());
   return found != INVALID_FILE_ATTRIBUTES && (found & attributes) == attributes;
@@ -483,6 +495,7 @@ int wmain(int argc, wchar_t** argv) {
   check_file_details(os, work);
   check_folders(os, work, other);
   check_copy(os, work);
+  check_flush(os, work, other);
   check_copy_attributes(os, work, narrow(argv[3]));
   check_environment(os);
   check_commands(os, work);

@@ -272,8 +272,15 @@ DWORD WINAPI flush_files(void* context) {
     HANDLE file = CreateFileW((*work.files)[static_cast<std::size_t>(at)].c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file)) InterlockedExchange(&work.failed, 1);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (file == INVALID_HANDLE_VALUE) {
+      // Held by another program that shares no writing (a registry file it keeps open, which the
+      // installation could not write either): no handle reaches it to flush, so it is passed
+      // over and the system writes it from its cache.
+      if (GetLastError() != ERROR_SHARING_VIOLATION) InterlockedExchange(&work.failed, 1);
+      continue;
+    }
+    if (!FlushFileBuffers(file)) InterlockedExchange(&work.failed, 1);
+    CloseHandle(file);
   }
 }
 

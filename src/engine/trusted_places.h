@@ -33,7 +33,8 @@ bool same_name(std::string_view a, std::string_view b);
 std::optional<UntrustedPlace> find_untrusted_place(OperatingSystem& os, const std::vector<std::string>& places);
 
 // What the installation writes before the destination is known: the runtime folder and the
-// ZEQEXE folder, both registry files' folders, the system folder and the journal's place.
+// ZEQEXE folder, both registry files' folders, the system folder and the journal's own folder
+// (once the start-up has found it; otherwise it is made with the journal).
 std::vector<std::string> runtime_places(const EngineContext& run);
 
 // Before the first write: refuses the installation when a place is untrusted (nothing has been

@@ -81,7 +81,7 @@ Lines examined_then_refused(const Planting& c) {
 }
 
 // Before the runtime's first write: the runtime folders (each the folder of a registry file),
-// the system folder and the journal's place.
+// the system folder, and the journal's own folder once the start-up has found it.
 TEST(TrustedPlaces, ARuntimePlaceTurnedRefusesBeforeTheFirstWrite) {
   const Planting cases[] = {
       {"the runtime folder a link to another folder",
@@ -100,7 +100,7 @@ TEST(TrustedPlaces, ARuntimePlaceTurnedRefusesBeforeTheFirstWrite) {
        {"examine c:\\", "examine c:\\zeqexemf", "examine c:\\zeqexerm", "examine C:\\WINDOWS",
         "examine C:\\WINDOWS\\system32"},
        link_text("C:\\WINDOWS\\system32", nothing_installed)},
-      {"the journal's place that cannot be examined",
+      {"the drive's root that cannot be examined",
        [](FakeDisk& d) { d.unexaminable.push_back(FakeDisk::key("c:\\")); },
        {"examine c:\\"},
        unresolved_text("c:\\")},

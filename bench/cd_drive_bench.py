@@ -62,6 +62,9 @@ def options(parser):
     parser.add_argument("--prefixes", default=",".join(PREFIXES))
     parser.add_argument("--rate-mb", type=float, default=cd_drive.DEFAULT_RATE_MB)
     parser.add_argument("--seek-ms", type=float, default=cd_drive.DEFAULT_SEEK_MS)
+    parser.add_argument("--walk", choices=("prompt", "harness"), default="prompt",
+                        help="prompt: each key of the wizard as soon as its window has the keyboard; harness: the "
+                        "end-to-end tests' walk, with their screenshots and pauses")
     parser.add_argument("--markdown", help="write the table as Markdown into this file")
 
 
@@ -69,8 +72,9 @@ ARGS = parse_arguments(__doc__, 3, "rounds", "bench-cd", options)
 
 import enlarge_sample_cd  # noqa: E402
 import zeq_wine  # noqa: E402
-from zeq_roads import (CLOSING_TITLE, ERROR_TITLE, TYPICAL_FOLDER, Road, answer_closing_message,  # noqa: E402
-                       check_closing_box, check_component, component_archives, host_file, make_full_cd)
+from zeq_roads import (CLOSING_TITLE, ERROR_TITLE, FOLDER_TITLE, MAIN_TITLE, TYPICAL_FOLDER, Road,  # noqa: E402
+                       answer_closing_message, check_closing_box, check_component, component_archives, host_file,
+                       make_full_cd)
 from zeq_wine import TestFailure, check, log, windows_build_dir  # noqa: E402
 
 OUT = Path(ARGS.out).resolve()
@@ -172,17 +176,65 @@ def installed_files(wine):
     return count, latest
 
 
-def run_setup(wine):
-    road = Road(wine)
-    started = time.time()
-    road.start_in(MOUNT / "autorun" / "bin")
-    end = ended_at(road.process)
+def focused_window(wine):
+    """(X window id, name) of the window that has the keyboard."""
+    xid = zeq_wine._bounded(["xdotool", "getwindowfocus"], 15, env=wine.env, check_status=False).stdout.decode().strip()
+    if not xid:
+        return None, None
+    name = zeq_wine._bounded(["xdotool", "getwindowname", xid], 15, env=wine.env, check_status=False)
+    return xid, name.stdout.decode("utf-8", errors="replace").rstrip("\n")
+
+
+def wait_keyboard(road, title, other_than, timeout=120):
+    """The X window titled `title` once it has the keyboard and is not `other_than` (the window
+    the last key went to), looked at every 20 ms."""
+    deadline = time.monotonic() + timeout
+    while True:
+        xid, name = focused_window(road.wine)
+        if xid and xid != other_than and name == title:
+            return xid
+        if name == ERROR_TITLE:
+            raise TestFailure("the installer showed its error message")
+        check(road.process.poll() is None, f"setup.exe ended before a window titled {title!r}")
+        check(time.monotonic() < deadline, f"no window titled {title!r} had the keyboard within {timeout} s")
+        time.sleep(0.02)
+
+
+def walk_promptly(road):
+    """The typical road's wizard as a prompt user walks it: each key as soon as the next window
+    has the keyboard, the folder typed and confirmed at once. Returns the moment of the Enter.
+    Each panel is a window of its own, so a new window with the keyboard is the next step."""
+    last = None
+    for key in ("alt+p", "alt+p", "alt+m"):  # point of sale, Portugal, "mf"
+        last = wait_keyboard(road, MAIN_TITLE, last)
+        road.wine.key(last, key)
+    dialog = wait_keyboard(road, FOLDER_TITLE, last)
+    road.wine.key(dialog, "End", "shift+Home", "BackSpace")
+    road.type_text(TYPICAL_FOLDER)
+    enter = time.time()
+    road.wine.key(dialog, "Return")
+    return enter
+
+
+def walk_as_the_tests_do(road):
     dialog = road.wizard_to_folder_dialog()
     road.type_folder_only(dialog, TYPICAL_FOLDER)
     enter = time.time()
     road.key(dialog, "Return")
+    return enter
+
+
+def run_setup(wine):
+    road = Road(wine)
+    started = time.time()
+    prompt = ARGS.walk == "prompt"
+    road.start_in(MOUNT / "autorun" / "bin", first_title=None if prompt else MAIN_TITLE)
+    end = ended_at(road.process)
+    enter = walk_promptly(road) if prompt else walk_as_the_tests_do(road)
     closing = first_seen(road, CLOSING_TITLE, timeout=900)
-    if closing is not None:
+    if closing is not None and prompt:
+        road.wine.key(wait_keyboard(road, CLOSING_TITLE, None), "Return")
+    elif closing is not None:
         box = road.wait_titled(CLOSING_TITLE)
         check_closing_box(road, box, TYPICAL_FOLDER)
         answer_closing_message(road, box)

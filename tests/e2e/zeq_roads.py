@@ -195,8 +195,9 @@ class Road:
         self.wine.processes.append(self.process)
         self.wine.setup_process = self.process
         # wintext.exe started while setup.exe makes its first window can wait until setup.exe
-        # ends: the first look at the screen is through X.
-        self.wine.wait_window(first_title, timeout=60, process=self.process)
+        # ends: the first look at the screen is through X. No title: the caller looks itself.
+        if first_title:
+            self.wine.wait_window(first_title, timeout=60, process=self.process)
         return self.process
 
     # -- reading the screen -----------------------------------------------------------------------

@@ -208,10 +208,15 @@ zip::ReadAheadFileSystem& Unzip::reading() {
   return *read_ahead_;
 }
 
+// From the file's entry in its folder: under Wine an opened file's type is asked of its first
+// bytes, which costs a CD drive a seek for each archive of the plan.
 std::uint64_t Unzip::archive_bytes(const std::string& path) {
-  std::unique_ptr<zip::ReadableFile> file;
-  if (!files().open_for_reading(path, file).ok() || !file) return 0;
-  return file->size();
+  WIN32_FILE_ATTRIBUTE_DATA found{};
+  if (!GetFileAttributesExW(wide_from_utf8(path).c_str(), GetFileExInfoStandard, &found) ||
+      (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return 0;
+  }
+  return (std::uint64_t(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
 }
 
 void Unzip::plan_archives(const std::vector<std::string>& archives) {

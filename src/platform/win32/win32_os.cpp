@@ -306,6 +306,8 @@ bool flush_each(const std::vector<std::wstring>& files) {
 bool WindowsOs::flush_to_disk(const std::vector<std::string>& names) {
   std::map<std::wstring, std::vector<std::wstring>> by_volume;
   std::set<std::wstring> seen;
+  // The files of one folder are on one volume: it is asked once for each folder.
+  std::map<std::wstring, std::wstring> volume_of_folder;
   auto add = [&](std::string_view name) {
     std::wstring file = wide(name);
     std::replace(file.begin(), file.end(), L'/', L'\\');
@@ -314,9 +316,14 @@ bool WindowsOs::flush_to_disk(const std::vector<std::string>& names) {
     std::wstring key = file;
     CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
     if (!seen.insert(key).second) return;
-    std::wstring device = volume_device(file);
-    CharUpperBuffW(device.data(), static_cast<DWORD>(device.size()));
-    by_volume[device].push_back(std::move(file));
+    const std::wstring folder = key.substr(0, key.find_last_of(L'\\') + 1);
+    auto known = volume_of_folder.find(folder);
+    if (known == volume_of_folder.end()) {
+      std::wstring device = volume_device(file);
+      CharUpperBuffW(device.data(), static_cast<DWORD>(device.size()));
+      known = volume_of_folder.emplace(folder, std::move(device)).first;
+    }
+    by_volume[known->second].push_back(std::move(file));
   };
   for (const std::string& name : names) add(name);
   for (const std::string& name : copied_) add(name);

@@ -23,8 +23,9 @@ namespace zeq::zip {
 
 class ReadAheadFileSystem : public FileSystem {
  public:
-  // 16 MiB: two seconds of a 52x drive, longer than an archive takes to be put in place.
-  static constexpr std::size_t default_budget = 16 * 1024 * 1024;
+  // 32 MiB: four seconds of a 52x drive, what the controls' registration and the folder dialog
+  // take before the first archive of the component (an archive is put in place in under one).
+  static constexpr std::size_t default_budget = 32 * 1024 * 1024;
   // An archive's end read first: its end records and an index of some thousands of entries.
   static constexpr std::size_t end_bytes = 1024 * 1024;
   static constexpr std::size_t piece_bytes = 256 * 1024;

@@ -177,7 +177,8 @@ def installed_files(wine):
 
 
 def focused_window(wine):
-    """(X window id, name) of the window that has the keyboard."""
+    """(X window id, name) of the window that has the keyboard; (None, None) where X knows of
+    none (Wine gives windows the keyboard itself only when they are unmanaged)."""
     xid = zeq_wine._bounded(["xdotool", "getwindowfocus"], 15, env=wine.env, check_status=False).stdout.decode().strip()
     if not xid:
         return None, None
@@ -185,35 +186,57 @@ def focused_window(wine):
     return xid, name.stdout.decode("utf-8", errors="replace").rstrip("\n")
 
 
-def wait_keyboard(road, title, other_than, timeout=120):
-    """The X window titled `title` once it has the keyboard and is not `other_than` (the window
-    the last key went to), looked at every 20 ms."""
-    deadline = time.monotonic() + timeout
-    while True:
-        xid, name = focused_window(road.wine)
-        if xid and xid != other_than and name == title:
-            return xid
-        if name == ERROR_TITLE:
-            raise TestFailure("the installer showed its error message")
-        check(road.process.poll() is None, f"setup.exe ended before a window titled {title!r}")
-        check(time.monotonic() < deadline, f"no window titled {title!r} had the keyboard within {timeout} s")
-        time.sleep(0.02)
+class PromptUser:
+    """Keys sent as soon as the window they are for has the keyboard, without the tests'
+    screenshots and pauses. Unmanaged, X says which window has the keyboard (looked at every
+    20 ms); in the e2e prefix X knows of none, and Wine's foreground window is read instead
+    (wintext.exe, every 0.3 s). Each panel is a window of its own, so a new window with the
+    keyboard is the next step."""
 
+    def __init__(self, road, prefix_kind):
+        self.road = road
+        self.by_x = prefix_kind == "unmanaged"
+        self.last = None
 
-def walk_promptly(road):
-    """The typical road's wizard as a prompt user walks it: each key as soon as the next window
-    has the keyboard, the folder typed and confirmed at once. Returns the moment of the Enter.
-    Each panel is a window of its own, so a new window with the keyboard is the next step."""
-    last = None
-    for key in ("alt+p", "alt+p", "alt+m"):  # point of sale, Portugal, "mf"
-        last = wait_keyboard(road, MAIN_TITLE, last)
-        road.wine.key(last, key)
-    dialog = wait_keyboard(road, FOLDER_TITLE, last)
-    road.wine.key(dialog, "End", "shift+Home", "BackSpace")
-    road.type_text(TYPICAL_FOLDER)
-    enter = time.time()
-    road.wine.key(dialog, "Return")
-    return enter
+    def wait(self, title, timeout=120):
+        """The X window titled `title` once it has the keyboard and is not the one the last key
+        went to."""
+        road = self.road
+        if not self.by_x:
+            def find(windows, foreground):
+                for w in windows:
+                    if w.title == title and w.handle == foreground and w.enabled and w.handle != self.last:
+                        return w
+                return None
+            window = road.wait_for(repr(title), find, timeout)
+            self.last = window.handle
+            return road.x_window_of(window)
+        deadline = time.monotonic() + timeout
+        while True:
+            xid, name = focused_window(road.wine)
+            if xid and xid != self.last and name == title:
+                self.last = xid
+                return xid
+            if name == ERROR_TITLE:
+                raise TestFailure("the installer showed its error message")
+            check(road.process.poll() is None, f"setup.exe ended before a window titled {title!r}")
+            check(time.monotonic() < deadline, f"no window titled {title!r} had the keyboard within {timeout} s")
+            time.sleep(0.02)
+
+    def walk_to_the_enter(self):
+        """The typical road's wizard and the folder typed and confirmed; the moment of the Enter."""
+        for key in ("alt+p", "alt+p", "alt+m"):  # point of sale, Portugal, "mf"
+            self.road.wine.key(self.wait(MAIN_TITLE), key)
+        dialog = self.wait(FOLDER_TITLE)
+        self.road.wine.key(dialog, "End", "shift+Home", "BackSpace")
+        self.road.type_text(TYPICAL_FOLDER)
+        enter = time.time()
+        self.road.wine.key(dialog, "Return")
+        return enter
+
+    def answer_closing_message(self):
+        self.last = None
+        self.road.wine.key(self.wait(CLOSING_TITLE), "Return")
 
 
 def walk_as_the_tests_do(road):
@@ -224,16 +247,17 @@ def walk_as_the_tests_do(road):
     return enter
 
 
-def run_setup(wine):
+def run_setup(wine, prefix_kind):
     road = Road(wine)
     started = time.time()
-    prompt = ARGS.walk == "prompt"
-    road.start_in(MOUNT / "autorun" / "bin", first_title=None if prompt else MAIN_TITLE)
+    prompt = PromptUser(road, prefix_kind) if ARGS.walk == "prompt" else None
+    # wintext.exe must not look before setup.exe has its first window (see Road.start_in).
+    road.start_in(MOUNT / "autorun" / "bin", first_title=None if prompt and prompt.by_x else MAIN_TITLE)
     end = ended_at(road.process)
-    enter = walk_promptly(road) if prompt else walk_as_the_tests_do(road)
+    enter = prompt.walk_to_the_enter() if prompt else walk_as_the_tests_do(road)
     closing = first_seen(road, CLOSING_TITLE, timeout=900)
     if closing is not None and prompt:
-        road.wine.key(wait_keyboard(road, CLOSING_TITLE, None), "Return")
+        prompt.answer_closing_message()
     elif closing is not None:
         box = road.wait_titled(CLOSING_TITLE)
         check_closing_box(road, box, TYPICAL_FOLDER)
@@ -265,7 +289,7 @@ def session_body(installer, prefix_kind, check_files, expected_count):
             check(result.returncode == 0, "Managed=N could not be set")
         else:
             wine.wine("reg", "query", r"HKCU\Software\Wine\X11 Driver")
-        times = run_setup(wine) if installer.name == "setup.exe" else run_peer(wine, installer)
+        times = run_setup(wine, prefix_kind) if installer.name == "setup.exe" else run_peer(wine, installer)
         times["files"], times["last_file"] = installed_files(wine)
         if check_files:
             check_component(wine, CD, TYPICAL_FOLDER)

@@ -193,6 +193,10 @@ class PromptUser:
     (wintext.exe, every 0.3 s). Each panel is a window of its own, so a new window with the
     keyboard is the next step."""
 
+    # A window has the keyboard a moment before its panel takes keys: a key sent at once is now
+    # and then lost or taken by the panel before (a prompt user's reaction is longer).
+    REACTION_S = 0.25
+
     def __init__(self, road, prefix_kind):
         self.road = road
         self.by_x = prefix_kind == "unmanaged"
@@ -210,12 +214,14 @@ class PromptUser:
                 return None
             window = road.wait_for(repr(title), find, timeout)
             self.last = window.handle
+            time.sleep(self.REACTION_S)
             return road.x_window_of(window)
         deadline = time.monotonic() + timeout
         while True:
             xid, name = focused_window(road.wine)
             if xid and xid != self.last and name == title:
                 self.last = xid
+                time.sleep(self.REACTION_S)
                 return xid
             if name == ERROR_TITLE:
                 raise TestFailure("the installer showed its error message")

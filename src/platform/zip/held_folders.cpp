@@ -290,10 +290,37 @@ void HeldFolders::drop(std::uint32_t node) {
   }
 }
 
+// The folder above an open one, opened from it when the system can and it is still the folder
+// held there; otherwise it is left to be reached from above.
+void HeldFolders::open_from_below(std::uint32_t node, std::uint32_t child) {
+  Handle handle = 0;
+  Identity identity;
+  if (!opener_.open_parent(nodes_[child].handle, handle, identity)) return;
+  if (!(identity == nodes_[node].identity)) {
+    opener_.close(handle);
+    return;
+  }
+  Node& n = nodes_[node];
+  n.handle = handle;
+  n.open = true;
+  ++open_;
+  n.unused_at = unused_.insert(unused_.end(), node);
+}
+
 void HeldFolders::forget(std::string_view path) {
   Lock lock(mutex_);
   std::uint32_t node = node_at(path);
-  if (node != none) drop(node);
+  if (node == none) return;
+  const std::uint32_t parent = nodes_[node].parent;
+  if (parent != none && !nodes_[parent].open && nodes_[node].open) open_from_below(parent, node);
+  drop(node);
+  close_unused_beyond_bound();
+  // The folder is removed next by its name in the one above, and that one after it (folders are
+  // removed from the deepest up): found again at once, not walked to from the top.
+  std::size_t cut = path.find_last_of(separators_);
+  if (parent == none || cut == std::string_view::npos || cut == 0) return;
+  std::string_view above = path.substr(0, cut);
+  if (!(above.size() == 2 && above[1] == ':')) remember(above, parent);
 }
 
 void HeldFolders::release() {

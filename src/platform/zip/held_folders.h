@@ -4,7 +4,9 @@
 // is reached by its one name relative to it, so a call costs the same however deep the folder.
 // At most `most_open` folders are open at once: one let go is opened again from its nearest open
 // ancestor, one name at a time, none followed, and must be the very folder it was (its identity),
-// otherwise it is refused. The platform's file system opens, identifies and closes folders.
+// otherwise it is refused. A folder removed opens the one above it from below where the system
+// can, so that removing a deep chain from its bottom opens each folder once. The platform's file
+// system opens, identifies and closes folders.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +42,9 @@ class HeldFolders {
     virtual FsResult open_in(Handle parent, const std::string& name, Handle& folder, Identity& identity) = 0;
     // The folder at a whole path; only its last name is not followed.
     virtual FsResult open_path(const std::string& path, Handle& folder, Identity& identity) = 0;
+    // The folder above the open `folder`, by the system's own name for it (never a link), where
+    // there is one; false otherwise. Whatever it opens is checked against the folder held there.
+    virtual bool open_parent(Handle folder, Handle& parent, Identity& identity) = 0;
     virtual void close(Handle folder) = 0;
   };
 
@@ -120,6 +125,7 @@ class HeldFolders {
   void close_node(std::uint32_t node);
   void close_unused_beyond_bound();
   void drop(std::uint32_t node);
+  void open_from_below(std::uint32_t node, std::uint32_t child);
 
   Opener& opener_;
   std::string separators_;

@@ -142,4 +142,7 @@ class HeldFolders {
   std::size_t open_ = 0;
 };
 
+// The opener of the platform this was built for, as its file system uses it.
+std::unique_ptr<HeldFolders::Opener> make_native_opener();
+
 }  // namespace zeq::zip

@@ -300,6 +300,8 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
+std::unique_ptr<HeldFolders::Opener> make_native_opener() { return std::make_unique<PosixOpener>(); }
+
 std::unique_ptr<FileSystem> make_native_file_system() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace zeq::zip

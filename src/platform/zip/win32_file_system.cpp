@@ -461,6 +461,8 @@ class Win32FileSystem : public FileSystem {
 
 }  // namespace
 
+std::unique_ptr<HeldFolders::Opener> make_native_opener() { return std::make_unique<Win32Opener>(); }
+
 std::unique_ptr<FileSystem> make_native_file_system() { return std::make_unique<Win32FileSystem>(); }
 
 }  // namespace zeq::zip

@@ -151,6 +151,7 @@ class CountingOpener : public HeldFolders::Opener {
     return real->open_path(path, folder, identity);
   }
   bool open_parent(HeldFolders::Handle folder, HeldFolders::Handle& parent, HeldFolders::Identity& identity) override {
+    if (!from_below) return false;
     ++opens;
     return real->open_parent(folder, parent, identity);
   }
@@ -158,6 +159,7 @@ class CountingOpener : public HeldFolders::Opener {
 
   std::unique_ptr<HeldFolders::Opener> real = make_native_opener();
   std::size_t opens = 0;
+  bool from_below = true;  // false: the folder above is reached from above only, as on Windows
 };
 
 // Makes the folder `name` in the held folder `path`, and holds it.
@@ -171,28 +173,34 @@ void make_held(HeldFolders& held, const std::string& path, const char* name) {
 }
 
 // As a refusal's clean-up does: each folder let go and removed by its name in the one above, from
-// the bottom up. Each folder is opened about once, however far above the open ones it lies.
-TEST(ZipHeldFolders, AChainRemovedFromItsBottomOpensEachFolderOnce) {
-  TemporaryFolder folder;
-  CountingOpener opener;
-  HeldFolders held(opener, "/");
-  std::string path = (folder.path() / "t").string();
-  fs::create_directory(path);
-  ASSERT_TRUE(held.hold(path).ok());
-  for (int i = 0; i < depth; ++i, path += "/d") ASSERT_NO_FATAL_FAILURE(make_held(held, path, "d"));
-  opener.opens = 0;
-  std::size_t most_open = 0;
-  for (int i = 0; i < depth; ++i, path.resize(path.size() - 2)) {
-    held.forget(path);
-    HeldFolders::Place at = held.place_of(path);
-    ASSERT_TRUE(at.error.ok()) << at.error.detail;
-    ASSERT_TRUE(at.folder.held());
-    ASSERT_EQ(::unlinkat(static_cast<int>(at.folder.handle()), "d", AT_REMOVEDIR), 0);
-    most_open = std::max(most_open, held.open_count());
+// the bottom up. Opened from the one below, each folder is opened once; where the system has no
+// name for the folder above (Windows), the walks down from the folders kept open on the way stay
+// short, however far above the open ones the chain began.
+TEST(ZipHeldFolders, AChainRemovedFromItsBottomOpensFewFolders) {
+  for (bool from_below : {true, false}) {
+    SCOPED_TRACE(from_below ? "opened from below" : "opened from above only");
+    TemporaryFolder folder;
+    CountingOpener opener;
+    opener.from_below = from_below;
+    HeldFolders held(opener, "/");
+    std::string path = (folder.path() / "t").string();
+    fs::create_directory(path);
+    ASSERT_TRUE(held.hold(path).ok());
+    for (int i = 0; i < depth; ++i, path += "/d") ASSERT_NO_FATAL_FAILURE(make_held(held, path, "d"));
+    opener.opens = 0;
+    std::size_t most_open = 0;
+    for (int i = 0; i < depth; ++i, path.resize(path.size() - 2)) {
+      held.forget(path);
+      HeldFolders::Place at = held.place_of(path);
+      ASSERT_TRUE(at.error.ok()) << at.error.detail;
+      ASSERT_TRUE(at.folder.held());
+      ASSERT_EQ(::unlinkat(static_cast<int>(at.folder.handle()), "d", AT_REMOVEDIR), 0);
+      most_open = std::max(most_open, held.open_count());
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path() / "t"));
+    EXPECT_LE(opener.opens, std::size_t(from_below ? depth : 4 * depth));
+    EXPECT_LE(most_open, 64u);
   }
-  EXPECT_TRUE(fs::is_empty(folder.path() / "t"));
-  EXPECT_LE(opener.opens, std::size_t(depth));
-  EXPECT_LE(most_open, 64u);
 }
 
 // The folder above an open one is opened from it only while it is the folder held there: a folder

@@ -111,7 +111,8 @@ class HeldFolders {
     bool open = false;
     bool alive = false;
     unsigned pins = 0;
-    std::list<std::uint32_t>::iterator unused_at;
+    std::list<std::uint32_t>* listed_in = nullptr;  // unused_ or marks_, when in either
+    std::list<std::uint32_t>::iterator listed_at;
     std::unordered_map<std::string, std::uint32_t, NameHash, NameEqual> children;
   };
 
@@ -121,7 +122,9 @@ class HeldFolders {
   std::uint32_t add_node(std::uint32_t parent, std::string name, Handle handle, const Identity& identity);
   FsResult open_node(std::uint32_t node);
   void pin(std::uint32_t node);
-  void unpin(std::uint32_t node);
+  void unpin(std::uint32_t node, bool mark = false);
+  void list_in(std::list<std::uint32_t>& list, std::uint32_t node);
+  void unlist(std::uint32_t node);
   void close_node(std::uint32_t node);
   void close_unused_beyond_bound();
   void drop(std::uint32_t node);
@@ -139,6 +142,9 @@ class HeldFolders {
   std::vector<std::pair<std::string, std::uint32_t>> recent_;
   std::size_t next_recent_ = 0;
   std::list<std::uint32_t> unused_;  // open, not in use, not a root: the first is let go first
+  // Open, not in use, kept by walks down a deep chain for the walks after them to start from: let
+  // go after the unused ones, the first first, at most a quarter of the bound.
+  std::list<std::uint32_t> marks_;
   std::size_t open_ = 0;
 };
 

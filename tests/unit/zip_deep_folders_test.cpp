@@ -1,6 +1,6 @@
 // Archives whose files lie thousands of folders deep, deeper than any whole path the system takes
 // (PATH_MAX): extracted with a bounded number of descriptors, and a refusal found deep down leaves
-// the target as it was.
+// the target as it was; the held folders' clean-up of such a chain.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/zip/extraction.h"
+#include "platform/zip/held_folders.h"
 #include "support/zip_tests.h"
 
 namespace zeq::zip {
@@ -136,6 +137,95 @@ TEST_P(ZipDeepFolders, ALinkDeepDownRefusesTheArchiveAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ZipDeepFolders, ::testing::Values(1u, 4u));
+
+// The native opener, its opens counted.
+class CountingOpener : public HeldFolders::Opener {
+ public:
+  FsResult open_in(HeldFolders::Handle parent, const std::string& name, HeldFolders::Handle& folder,
+                   HeldFolders::Identity& identity) override {
+    ++opens;
+    return real->open_in(parent, name, folder, identity);
+  }
+  FsResult open_path(const std::string& path, HeldFolders::Handle& folder, HeldFolders::Identity& identity) override {
+    ++opens;
+    return real->open_path(path, folder, identity);
+  }
+  bool open_parent(HeldFolders::Handle folder, HeldFolders::Handle& parent, HeldFolders::Identity& identity) override {
+    if (!from_below) return false;
+    ++opens;
+    return real->open_parent(folder, parent, identity);
+  }
+  void close(HeldFolders::Handle folder) override { real->close(folder); }
+
+  std::unique_ptr<HeldFolders::Opener> real = make_native_opener();
+  std::size_t opens = 0;
+  bool from_below = true;  // false: the folder above is reached from above only, as on Windows
+};
+
+// Makes the folder `name` in the held folder `path`, and holds it.
+void make_held(HeldFolders& held, const std::string& path, const char* name) {
+  {
+    HeldFolders::Place at = held.place_of(path + "/" + name);
+    ASSERT_TRUE(at.folder.held());
+    ASSERT_EQ(::mkdirat(static_cast<int>(at.folder.handle()), name, 0777), 0);
+  }
+  ASSERT_TRUE(held.hold(path + "/" + name).ok());
+}
+
+// As a refusal's clean-up does: each folder let go and removed by its name in the one above, from
+// the bottom up. Opened from the one below, each folder is opened once; where the system has no
+// name for the folder above (Windows), the walks down from the folders kept open on the way stay
+// short, however far above the open ones the chain began.
+TEST(ZipHeldFolders, AChainRemovedFromItsBottomOpensFewFolders) {
+  for (bool from_below : {true, false}) {
+    SCOPED_TRACE(from_below ? "opened from below" : "opened from above only");
+    TemporaryFolder folder;
+    CountingOpener opener;
+    opener.from_below = from_below;
+    HeldFolders held(opener, "/");
+    std::string path = (folder.path() / "t").string();
+    fs::create_directory(path);
+    ASSERT_TRUE(held.hold(path).ok());
+    for (int i = 0; i < depth; ++i, path += "/d") ASSERT_NO_FATAL_FAILURE(make_held(held, path, "d"));
+    opener.opens = 0;
+    std::size_t most_open = 0;
+    for (int i = 0; i < depth; ++i, path.resize(path.size() - 2)) {
+      held.forget(path);
+      HeldFolders::Place at = held.place_of(path);
+      ASSERT_TRUE(at.error.ok()) << at.error.detail;
+      ASSERT_TRUE(at.folder.held());
+      ASSERT_EQ(::unlinkat(static_cast<int>(at.folder.handle()), "d", AT_REMOVEDIR), 0);
+      most_open = std::max(most_open, held.open_count());
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path() / "t"));
+    EXPECT_LE(opener.opens, std::size_t(from_below ? depth : 4 * depth));
+    EXPECT_LE(most_open, 64u);
+  }
+}
+
+// The folder above an open one is opened from it only while it is the folder held there: a folder
+// moved elsewhere does not make its new place pass for the old one.
+TEST(ZipHeldFolders, AFolderMovedAwayDoesNotLeadToItsNewPlace) {
+  TemporaryFolder folder;
+  CountingOpener opener;
+  HeldFolders held(opener, "/", 2);  // the top and one more
+  const std::string top = (folder.path() / "t").string();
+  fs::create_directories(folder.path() / "t" / "elsewhere");
+  ASSERT_TRUE(held.hold(top).ok());
+  ASSERT_NO_FATAL_FAILURE(make_held(held, top, "a"));
+  ASSERT_NO_FATAL_FAILURE(make_held(held, top + "/a", "b"));
+  ASSERT_NO_FATAL_FAILURE(make_held(held, top + "/a/b", "c"));
+  ASSERT_TRUE(held.place_of(top + "/a/b/c/x").folder.held());  // c open, those above it let go
+  fs::rename(top + "/a/b/c", top + "/elsewhere/c");
+
+  held.forget(top + "/a/b/c");
+  HeldFolders::Place at = held.place_of(top + "/a/b/new");
+  ASSERT_TRUE(at.error.ok()) << at.error.detail;
+  ASSERT_TRUE(at.folder.held());
+  ASSERT_EQ(::mkdirat(static_cast<int>(at.folder.handle()), "new", 0777), 0);
+  EXPECT_TRUE(fs::is_directory(top + "/a/b/new"));
+  EXPECT_FALSE(fs::exists(top + "/elsewhere/new"));
+}
 
 }  // namespace
 }  // namespace zeq::zip

@@ -536,6 +536,25 @@ TEST_P(ZipHostile, WhatIsPlantedInTheTargetRefusesTheArchiveBeforeAnythingIsWrit
          fs::create_directory_symlink(o, t / "a" / "b");
        },
        {"a/b/c/x.txt"}, Reason::link_on_the_way, "a/b"},
+      // Names that begin as the one before them: each folder is still looked at on its own.
+      {"link beside a folder whose name begins as its own",
+       [](const fs::path& t, const fs::path& o) {
+         fs::create_directories(t / "a" / "b");
+         fs::create_directory_symlink(o, t / "a" / "bc");
+       },
+       {"a/b/x.txt", "a/bc/y.txt"}, Reason::link_on_the_way, "a/bc"},
+      {"link where a shorter name ends",
+       [](const fs::path& t, const fs::path& o) {
+         fs::create_directories(t / "a" / "bc");
+         fs::create_directory_symlink(o, t / "a" / "b");
+       },
+       {"a/bc/x.txt", "a/b/y.txt"}, Reason::link_on_the_way, "a/b"},
+      {"link beside a deeper folder, after going up",
+       [](const fs::path& t, const fs::path& o) {
+         fs::create_directories(t / "a" / "b" / "c");
+         fs::create_directory_symlink(o, t / "a" / "b" / "d");
+       },
+       {"a/b/c/x.txt", "a/b/y.txt", "a/b/d/z.txt"}, Reason::link_on_the_way, "a/b/d"},
       {"link met only by the case Windows ignores",
        [](const fs::path& t, const fs::path& o) { fs::create_directory_symlink(o, t / "LIB"); }, {"LIB/x.txt"},
        Reason::link_on_the_way, "LIB"},

@@ -98,6 +98,86 @@ std::string clean_target(std::string_view target) {
   return out;
 }
 
+// The folders below the target that the archive's names go through, each by the folder above it
+// and its one name (a part of an entry's path, never copied): finding a folder costs its name,
+// however deep it lies.
+class FolderTree {
+ public:
+  static constexpr std::uint32_t target = 0;
+  struct Folder {
+    bool looked_at = false;                 // phase one looked at it on the disk...
+    NodeKind on_disk = NodeKind::missing;  // ...and found this
+    bool known = false;                     // made, or found and held, while extracting
+  };
+
+  FolderTree() : folders_(1) {}
+  // The folder `name` in `parent`, added when it is new.
+  std::uint32_t child(std::uint32_t parent, std::string_view name) {
+    auto [it, added] = children_.try_emplace(Key{parent, name}, static_cast<std::uint32_t>(folders_.size()));
+    if (added) folders_.emplace_back();
+    return it->second;
+  }
+  Folder& operator[](std::uint32_t folder) { return folders_[folder]; }
+
+ private:
+  struct Key {
+    std::uint32_t parent;
+    std::string_view name;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<std::string_view>()(key.name) ^ (std::size_t(key.parent) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::vector<Folder> folders_;
+  std::unordered_map<Key, std::uint32_t, KeyHash> children_;
+};
+
+// Goes down the folders of one path after another ("a/b/c": a, a/b, a/b/c), handing each to a
+// visitor until it says stop. A path that begins as the one before resumes at the last folder
+// they share (visited again), so archives that go deeper entry by entry cost the length of their
+// names, not a walk from the target each time. Visiting a folder again must give what it gave.
+class FolderWalk {
+ public:
+  explicit FolderWalk(FolderTree& tree) : tree_(tree) {}
+
+  // True when every folder was visited and none said stop. `path` must live as long as this.
+  template <typename Visit>
+  bool walk(std::string_view path, Visit visit) {
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(path.begin(), path.begin() + std::min(path.size(), last_.size()), last_.begin()).first -
+        path.begin());
+    std::size_t shared = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), same) - ends_.begin());
+    if (shared > 0 && ends_[shared - 1] < path.size() && path[ends_[shared - 1]] != '/') --shared;
+    folders_.resize(shared);
+    ends_.resize(shared);
+    last_ = path;
+    std::uint32_t above = FolderTree::target;
+    std::size_t start = 0;
+    if (shared > 0) {
+      above = folders_.back();
+      start = ends_.back() + 1;
+      if (!visit(above, path.substr(0, ends_.back()))) return false;
+    }
+    while (start < path.size()) {
+      const std::size_t end = std::min(path.find('/', start), path.size());
+      above = tree_.child(above, path.substr(start, end - start));
+      folders_.push_back(above);
+      ends_.push_back(end);
+      if (!visit(above, path.substr(0, end))) return false;
+      start = end + 1;
+    }
+    return true;
+  }
+
+ private:
+  FolderTree& tree_;
+  std::string_view last_;
+  std::vector<std::uint32_t> folders_;  // the folders of last_ visited, from the top
+  std::vector<std::size_t> ends_;       // where each one's name ends in last_
+};
+
 // Writes a file's decoded bytes and counts them for the progress; gives up as soon as an earlier
 // entry has failed.
 class FileOutput : public EntryDecoder::Output {
@@ -292,14 +372,13 @@ class Extraction : public DecodingWorkers::Runner {
     auto refuse = [](Reason reason, std::string path) {
       return failed(FailureKind::target_refused, reason, std::move(path));
     };
-    // Each folder by its path below the target, a part of an entry's path: no folder's path is
-    // copied, however deep the names go.
-    auto check_folder = [&](std::string_view relative) -> std::optional<Outcome> {
-      auto [it, added] = disk_folders_.try_emplace(relative, NodeKind::missing);
-      if (!added) return std::nullopt;
+    // Each folder once, by its path below the target.
+    auto check_folder = [&](FolderTree::Folder& folder, std::string_view relative) -> std::optional<Outcome> {
+      if (folder.looked_at) return std::nullopt;
+      folder.looked_at = true;
       std::string path = path_of(relative);
-      it->second = fs_.kind_of(path);
-      switch (it->second) {
+      folder.on_disk = fs_.kind_of(path);
+      switch (folder.on_disk) {
         case NodeKind::folder: {
           FsResult held = fs_.hold_folder(path);
           if (!held.ok()) return refuse(Reason::link_on_the_way, path);
@@ -319,32 +398,29 @@ class Extraction : public DecodingWorkers::Runner {
       return refuse(Reason::file_where_folder_goes, target_);
     }
     const std::size_t target_length = windows_length(target_) + 1;
+    FolderWalk walk(folders_);
     for (const Entry& entry : index.entries) {
       // A temporary goes beside each file: its name must fit too.
       std::size_t length = target_length + windows_length(entry.relative) + (entry.folder ? 0 : longest_temporary);
       if (length > longest_path) return failed(FailureKind::entry_refused, Reason::name_too_long, entry.name);
       if (target_kind == NodeKind::missing) continue;
       const std::string_view relative = entry.relative;
-      std::size_t start = 0;
-      while (start < relative.size()) {
-        std::size_t slash = relative.find('/', start);
-        bool last = slash == std::string_view::npos;
-        std::string_view prefix = relative.substr(0, slash);
-        if (last && !entry.folder) {
-          std::string path = path_of(prefix);
-          NodeKind kind = fs_.kind_of(path);
-          // A link where a file goes is replaced, not followed; a folder (or a link standing
-          // for one, which Windows cannot replace by a file) stays in the way.
-          if (kind == NodeKind::folder || kind == NodeKind::folder_link) {
-            return refuse(Reason::folder_where_file_goes, path);
-          }
-          break;
-        }
-        if (auto o = check_folder(prefix)) return *o;
+      std::optional<Outcome> refusal;
+      const std::string_view folders = entry.folder ? relative : folder_of(relative);
+      const bool reached = walk.walk(folders, [&](std::uint32_t at, std::string_view prefix) {
+        refusal = check_folder(folders_[at], prefix);
         // Below a folder not there yet, nothing is.
-        if (disk_folders_.at(prefix) == NodeKind::missing) break;
-        if (last) break;
-        start = slash + 1;
+        return !refusal && folders_[at].on_disk != NodeKind::missing;
+      });
+      if (refusal) return *refusal;
+      if (reached && !entry.folder) {
+        std::string path = path_of(relative);
+        NodeKind kind = fs_.kind_of(path);
+        // A link where a file goes is replaced, not followed; a folder (or a link standing for
+        // one, which Windows cannot replace by a file) stays in the way.
+        if (kind == NodeKind::folder || kind == NodeKind::folder_link) {
+          return refuse(Reason::folder_where_file_goes, path);
+        }
       }
     }
     return {};
@@ -380,36 +456,37 @@ class Extraction : public DecodingWorkers::Runner {
   // Creates a folder below the target (by its path there, a part of an entry's) and those above
   // it that are missing, remembering what it made. Each is made in the folder above it, then held:
   // one that appeared since phase one is found as it is made (a folder is held as it is, a file or
-  // a link refuses the archive), at a cost that does not grow with the depth.
+  // a link refuses the archive). Each folder on the way is found by its one name.
   Outcome make_folders(std::string_view folder, std::string_view name) {
-    std::vector<std::string_view> missing;
-    bool found = false;
-    for (std::string_view at = folder; !at.empty(); at = folder_of(at)) {
-      if (known_folders_.count(at)) {
-        found = true;
-        break;
-      }
-      missing.push_back(at);
+    if (folder.empty()) return make_target();
+    Outcome o;
+    // Known folders are known with every folder above them: the first one that is not is where
+    // making starts, after the target when it is the top one.
+    making_.walk(folder, [&](std::uint32_t at, std::string_view relative) {
+      if (folders_[at].known) return true;
+      if (relative.find('/') == std::string_view::npos) o = make_target();
+      if (o.ok()) o = make_folder(at, relative, name);
+      return o.ok();
+    });
+    return o;
+  }
+
+  // One folder below the target, the one above it known.
+  Outcome make_folder(std::uint32_t folder, std::string_view relative, std::string_view name) {
+    std::string path = path_of(relative);
+    FsResult r = fs_.create_folder(path);
+    if (r.status == FsStatus::ok) {
+      created_folders_.push_back(relative);
+    } else if (r.status != FsStatus::exists) {
+      NodeKind kind = fs_.kind_of(path);
+      if (kind == NodeKind::file) return failed(FailureKind::target_refused, Reason::file_where_folder_goes, path);
+      if (kind != NodeKind::missing) return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
+      return failed(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
+                     r.status == FsStatus::disk_full ? Reason::no_space_left : Reason::cannot_create_folder,
+                     std::string(name), r.detail);
     }
-    if (!found) {
-      if (Outcome o = make_target(); !o.ok()) return o;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-      std::string path = path_of(*it);
-      FsResult r = fs_.create_folder(path);
-      if (r.status == FsStatus::ok) {
-        created_folders_.push_back(*it);
-      } else if (r.status != FsStatus::exists) {
-        NodeKind kind = fs_.kind_of(path);
-        if (kind == NodeKind::file) return failed(FailureKind::target_refused, Reason::file_where_folder_goes, path);
-        if (kind != NodeKind::missing) return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
-        return failed(r.status == FsStatus::disk_full ? FailureKind::disk_full : FailureKind::write_failed,
-                       r.status == FsStatus::disk_full ? Reason::no_space_left : Reason::cannot_create_folder,
-                       std::string(name), r.detail);
-      }
-      if (!fs_.hold_folder(path).ok()) return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
-      known_folders_.insert(*it);
-    }
+    if (!fs_.hold_folder(path).ok()) return failed(FailureKind::target_refused, Reason::link_on_the_way, path);
+    folders_[folder].known = true;
     return {};
   }
 
@@ -688,12 +765,11 @@ class Extraction : public DecodingWorkers::Runner {
   std::vector<std::uint8_t> local_;  // name and extra field of the local header in hand
   std::unordered_set<std::string> taken_names_;  // read-only once the files are extracted
   ArchiveIndex index_;
-  // Folders below the target by their paths there (parts of the entries' paths, never copied),
-  // and the target and those above it by their whole paths.
-  std::unordered_set<std::string_view> known_folders_;
+  // Folders below the target: what phase one found of them, and which are known since; the
+  // target and those above it by their whole paths.
+  FolderTree folders_;
+  FolderWalk making_{folders_};
   std::unordered_set<std::string> known_above_;
-  // What phase one found on the disk for each folder it looked at.
-  std::unordered_map<std::string_view, NodeKind> disk_folders_;
   std::vector<std::string_view> created_folders_;
   std::vector<std::string> created_above_;
   // One per file, in archive order, from the moment its data is reached.

@@ -121,29 +121,42 @@ std::uint32_t HeldFolders::add_node(std::uint32_t parent, std::string name, Hand
   added.open = true;
   added.alive = true;
   added.pins = 0;
-  added.unused_at = unused_.end();
+  added.listed_in = nullptr;
   ++open_;
   if (parent == none) {
     roots_.push_back(node);
   } else {
     nodes_[parent].children.emplace(nodes_[node].name, node);
-    nodes_[node].unused_at = unused_.insert(unused_.end(), node);
+    list_in(unused_, node);
   }
   return node;
 }
 
-void HeldFolders::pin(std::uint32_t node) {
-  Node& n = nodes_[node];
-  if (n.pins++ == 0 && n.unused_at != unused_.end()) {
-    unused_.erase(n.unused_at);
-    n.unused_at = unused_.end();
-  }
+void HeldFolders::list_in(std::list<std::uint32_t>& list, std::uint32_t node) {
+  nodes_[node].listed_at = list.insert(list.end(), node);
+  nodes_[node].listed_in = &list;
 }
 
-void HeldFolders::unpin(std::uint32_t node) {
+void HeldFolders::unlist(std::uint32_t node) {
+  Node& n = nodes_[node];
+  if (!n.listed_in) return;
+  n.listed_in->erase(n.listed_at);
+  n.listed_in = nullptr;
+}
+
+void HeldFolders::pin(std::uint32_t node) {
+  if (nodes_[node].pins++ == 0) unlist(node);
+}
+
+void HeldFolders::unpin(std::uint32_t node, bool mark) {
   Node& n = nodes_[node];
   if (--n.pins > 0 || !n.alive || !n.open || n.parent == none) return;
-  n.unused_at = unused_.insert(unused_.end(), node);
+  if (mark) {
+    list_in(marks_, node);
+    if (marks_.size() > most_open_ / 4) close_node(marks_.front());
+  } else {
+    list_in(unused_, node);
+  }
   close_unused_beyond_bound();
 }
 
@@ -153,14 +166,12 @@ void HeldFolders::close_node(std::uint32_t node) {
   opener_.close(n.handle);
   n.open = false;
   --open_;
-  if (n.unused_at != unused_.end()) {
-    unused_.erase(n.unused_at);
-    n.unused_at = unused_.end();
-  }
+  unlist(node);
 }
 
 void HeldFolders::close_unused_beyond_bound() {
   while (open_ > most_open_ && !unused_.empty()) close_node(unused_.front());
+  while (open_ > most_open_ && !marks_.empty()) close_node(marks_.front());
 }
 
 // Leaves the folder open and pinned: opened again from its nearest open ancestor when it was let go.
@@ -171,8 +182,9 @@ FsResult HeldFolders::open_node(std::uint32_t node) {
   }
   std::vector<std::uint32_t> closed;  // from the folder up to the first open one, which a root always is
   for (std::uint32_t at = node; !nodes_[at].open; at = nodes_[at].parent) closed.push_back(at);
-  // The folders 32, 64, 128 ... above the one wanted stay open after the walk, the last let go:
-  // folders removed one after the other up a deep chain then each start a short walk.
+  // The folders 32, 64, 128 ... above the one wanted stay open after the walk, let go after the
+  // others (marks_), so that later walks down do not close them: folders removed one after the
+  // other up a deep chain then each start a short walk.
   std::vector<std::uint32_t> kept;
   auto let_go = [&](std::uint32_t folder, std::size_t above_wanted) {
     if (above_wanted >= 32 && (above_wanted & (above_wanted - 1)) == 0) {
@@ -206,7 +218,7 @@ FsResult HeldFolders::open_node(std::uint32_t node) {
     parent = closed[i];
     parent_above = i;
   }
-  for (std::uint32_t folder : kept) unpin(folder);
+  for (std::uint32_t folder : kept) unpin(folder, true);
   return r;
 }
 
@@ -290,10 +302,37 @@ void HeldFolders::drop(std::uint32_t node) {
   }
 }
 
+// The folder above an open one, opened from it when the system can and it is still the folder
+// held there; otherwise it is left to be reached from above.
+void HeldFolders::open_from_below(std::uint32_t node, std::uint32_t child) {
+  Handle handle = 0;
+  Identity identity;
+  if (!opener_.open_parent(nodes_[child].handle, handle, identity)) return;
+  if (!(identity == nodes_[node].identity)) {
+    opener_.close(handle);
+    return;
+  }
+  Node& n = nodes_[node];
+  n.handle = handle;
+  n.open = true;
+  ++open_;
+  list_in(unused_, node);
+}
+
 void HeldFolders::forget(std::string_view path) {
   Lock lock(mutex_);
   std::uint32_t node = node_at(path);
-  if (node != none) drop(node);
+  if (node == none) return;
+  const std::uint32_t parent = nodes_[node].parent;
+  if (parent != none && !nodes_[parent].open && nodes_[node].open) open_from_below(parent, node);
+  drop(node);
+  close_unused_beyond_bound();
+  // The folder is removed next by its name in the one above, and that one after it (folders are
+  // removed from the deepest up): found again at once, not walked to from the top.
+  std::size_t cut = path.find_last_of(separators_);
+  if (parent == none || cut == std::string_view::npos || cut == 0) return;
+  std::string_view above = path.substr(0, cut);
+  if (!(above.size() == 2 && above[1] == ':')) remember(above, parent);
 }
 
 void HeldFolders::release() {
@@ -306,6 +345,7 @@ void HeldFolders::release() {
   roots_.clear();
   recent_.clear();
   unused_.clear();
+  marks_.clear();
   open_ = 0;
 }
 

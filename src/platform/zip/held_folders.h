@@ -4,7 +4,9 @@
 // is reached by its one name relative to it, so a call costs the same however deep the folder.
 // At most `most_open` folders are open at once: one let go is opened again from its nearest open
 // ancestor, one name at a time, none followed, and must be the very folder it was (its identity),
-// otherwise it is refused. The platform's file system opens, identifies and closes folders.
+// otherwise it is refused. A folder removed opens the one above it from below where the system
+// can, so that removing a deep chain from its bottom opens each folder once. The platform's file
+// system opens, identifies and closes folders.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +42,9 @@ class HeldFolders {
     virtual FsResult open_in(Handle parent, const std::string& name, Handle& folder, Identity& identity) = 0;
     // The folder at a whole path; only its last name is not followed.
     virtual FsResult open_path(const std::string& path, Handle& folder, Identity& identity) = 0;
+    // The folder above the open `folder`, by the system's own name for it (never a link), where
+    // there is one; false otherwise. Whatever it opens is checked against the folder held there.
+    virtual bool open_parent(Handle folder, Handle& parent, Identity& identity) = 0;
     virtual void close(Handle folder) = 0;
   };
 
@@ -106,7 +111,8 @@ class HeldFolders {
     bool open = false;
     bool alive = false;
     unsigned pins = 0;
-    std::list<std::uint32_t>::iterator unused_at;
+    std::list<std::uint32_t>* listed_in = nullptr;  // unused_ or marks_, when in either
+    std::list<std::uint32_t>::iterator listed_at;
     std::unordered_map<std::string, std::uint32_t, NameHash, NameEqual> children;
   };
 
@@ -116,10 +122,13 @@ class HeldFolders {
   std::uint32_t add_node(std::uint32_t parent, std::string name, Handle handle, const Identity& identity);
   FsResult open_node(std::uint32_t node);
   void pin(std::uint32_t node);
-  void unpin(std::uint32_t node);
+  void unpin(std::uint32_t node, bool mark = false);
+  void list_in(std::list<std::uint32_t>& list, std::uint32_t node);
+  void unlist(std::uint32_t node);
   void close_node(std::uint32_t node);
   void close_unused_beyond_bound();
   void drop(std::uint32_t node);
+  void open_from_below(std::uint32_t node, std::uint32_t child);
 
   Opener& opener_;
   std::string separators_;
@@ -133,7 +142,13 @@ class HeldFolders {
   std::vector<std::pair<std::string, std::uint32_t>> recent_;
   std::size_t next_recent_ = 0;
   std::list<std::uint32_t> unused_;  // open, not in use, not a root: the first is let go first
+  // Open, not in use, kept by walks down a deep chain for the walks after them to start from: let
+  // go after the unused ones, the first first, at most a quarter of the bound.
+  std::list<std::uint32_t> marks_;
   std::size_t open_ = 0;
 };
+
+// The opener of the platform this was built for, as its file system uses it.
+std::unique_ptr<HeldFolders::Opener> make_native_opener();
 
 }  // namespace zeq::zip

@@ -144,6 +144,9 @@ class PosixOpener : public HeldFolders::Opener {
   FsResult open_path(const std::string& path, HeldFolders::Handle& folder, HeldFolders::Identity& identity) override {
     return opened(::open(path.c_str(), folder_flags), path, folder, identity);
   }
+  bool open_parent(HeldFolders::Handle folder, HeldFolders::Handle& parent, HeldFolders::Identity& identity) override {
+    return opened(::openat(static_cast<int>(folder), "..", folder_flags), "..", parent, identity).ok();
+  }
   void close(HeldFolders::Handle folder) override { ::close(static_cast<int>(folder)); }
 
  private:
@@ -296,6 +299,8 @@ class PosixFileSystem : public FileSystem {
 };
 
 }  // namespace
+
+std::unique_ptr<HeldFolders::Opener> make_native_opener() { return std::make_unique<PosixOpener>(); }
 
 std::unique_ptr<FileSystem> make_native_file_system() { return std::make_unique<PosixFileSystem>(); }
 

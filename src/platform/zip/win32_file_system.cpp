@@ -211,6 +211,8 @@ class Win32Opener : public HeldFolders::Opener {
     if (handle == INVALID_HANDLE_VALUE) return from_error(GetLastError(), path);
     return checked(handle, path, folder, identity);
   }
+  // Names relative to a handle have no ".." here: the folder above is reached from its ancestors.
+  bool open_parent(HeldFolders::Handle, HeldFolders::Handle&, HeldFolders::Identity&) override { return false; }
   void close(HeldFolders::Handle folder) override { CloseHandle(reinterpret_cast<HANDLE>(folder)); }
 
   static constexpr ACCESS_MASK folder_access = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
@@ -468,6 +470,8 @@ class Win32FileSystem : public FileSystem {
 };
 
 }  // namespace
+
+std::unique_ptr<HeldFolders::Opener> make_native_opener() { return std::make_unique<Win32Opener>(); }
 
 std::unique_ptr<FileSystem> make_native_file_system() { return std::make_unique<Win32FileSystem>(); }
 

@@ -235,15 +235,16 @@ class Win32Opener : public HeldFolders::Opener {
 };
 
 // Folders in held folders are made by their one name relative to the folder above (NtCreateFile
-// with it as root) and held by the handle they are made with. Files in a held folder go by their
-// whole path while it is short: the folder is open for the call without sharing deletion, and
-// Windows renames no folder that has something open in it, so no folder on the way can be put
-// aside and a junction put in its place meanwhile; a short path costs Windows no more than one
-// name, and Wine (whose server takes a name relative to a folder far more slowly than a whole
-// path) about a second less for each archive of the installation. Files deeper than a short path
-// reaches go by their one name relative to their folder, so a call costs the same however deep.
-// Names are looked at by their whole paths (GetFileAttributesW), which shows a link as a reparse
-// point everywhere, Wine included; names outside the held folders go by their whole paths too.
+// with it as root) and held by the handle they are made with. Files in a held folder are made,
+// renamed and removed, and folders removed, by their whole path while it is short: the folder is
+// open for the call without sharing deletion, and Windows renames no folder that has something
+// open in it, so no folder on the way can be put aside and a junction put in its place meanwhile;
+// a short path costs Windows no more than one name, and Wine (whose server takes a name relative
+// to a folder far more slowly than a whole path) about a second less for each archive of the
+// installation. Names deeper than a short path reaches go by their one name relative to their
+// folder, so a call costs the same however deep. Names are looked at by their whole paths
+// (GetFileAttributesW), which shows a link as a reparse point everywhere, Wine included; names
+// outside the held folders go by their whole paths too.
 class Win32FileSystem : public FileSystem {
  public:
   Win32FileSystem() : held_(opener_, "/\\") {}
@@ -332,7 +333,7 @@ class Win32FileSystem : public FileSystem {
     HeldFolders::Place at = held_.place_of(path);
     if (!at.error.ok()) return at.error;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    if (relative(at, path)) {
+    if (at.folder.held() && is_long(path)) {
       NTSTATUS status = open_relative(handle_of(at), at.name, GENERIC_WRITE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
                                       handle);
       if (status < 0) return from_status(status, path);
@@ -352,7 +353,7 @@ class Win32FileSystem : public FileSystem {
     if (!source.error.ok()) return source.error;
     if (!destination.error.ok()) return destination.error;
     std::wstring target = windows_path(to);
-    if (!relative(source, from) || !relative(destination, to)) {
+    if (!source.folder.held() || !destination.folder.held() || (!is_long(from) && !is_long(to))) {
       std::wstring moved = windows_path(from);
       auto move = [&] {
         return MoveFileExW(moved.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
@@ -419,10 +420,9 @@ class Win32FileSystem : public FileSystem {
  private:
   static HANDLE handle_of(const HeldFolders::Place& place) { return reinterpret_cast<HANDLE>(place.folder.handle()); }
 
-  // A file goes by its one name in its held folder where its whole path would be a long one.
-  static bool relative(const HeldFolders::Place& place, const std::string& path) {
-    return place.folder.held() && path.size() >= short_path_limit;
-  }
+  // A name in a held folder goes by itself, relative to the folder, where its whole path would
+  // be a long one (UTF-8 is never shorter than the path Windows is given).
+  static bool is_long(const std::string& path) { return path.size() >= short_path_limit; }
 
   // A move over `target`, once more with its read-only attribute cleared when that was what refused it.
   template <typename Move>
@@ -445,7 +445,7 @@ class Win32FileSystem : public FileSystem {
   FsResult remove(const std::string& path, ULONG kind) {
     HeldFolders::Place at = held_.place_of(path);
     if (!at.error.ok()) return at.error;
-    if (!relative(at, path)) {
+    if (!at.folder.held() || !is_long(path)) {
       BOOL removed = (kind & FILE_DIRECTORY_FILE) ? RemoveDirectoryW(windows_path(path).c_str())
                                                    : DeleteFileW(windows_path(path).c_str());
       if (!removed) return from_error(GetLastError(), path);

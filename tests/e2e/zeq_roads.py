@@ -358,21 +358,14 @@ class Road:
 
     def type_folder_only(self, dialog, folder, by_click=False):
         """Replaces the dialog's folder by `folder`; returns the dialog as listed then."""
-        # A letter such as "ã" has no key on the X server's keyboard: xdotool lends it a key code
-        # for the moment, and now and then Wine reads the key before the loan and loses the
-        # letter. The folder is then typed again, as a user would; three times at most.
         xid = self.x_window_of(dialog)
-        edit = [c for c in dialog.controls if c.class_name.lower() == "edit"][0]
         if by_click:
-            self.click(edit)
-        for attempt in range(3):
-            self.wine.key(xid, "End", "shift+Home", "BackSpace")
-            self.type_text(folder)
-            dialog, typed = self.wait_folder_shown(dialog, folder)
-            if typed == folder:
-                return dialog
-            log(f"typed {folder!r} into the folder dialog, it shows {typed!r}")
-        raise TestFailure(f"typed {folder!r} into the folder dialog three times, it shows {typed!r}")
+            self.click([c for c in dialog.controls if c.class_name.lower() == "edit"][0])
+        self.wine.key(xid, "End", "shift+Home", "BackSpace")
+        self.type_text(folder)
+        dialog, typed = self.wait_folder_shown(dialog, folder)
+        check(typed == folder, f"typed {folder!r} into the folder dialog, it shows {typed!r}")
+        return dialog
 
     def wait_folder_shown(self, dialog, folder, timeout=10):
         """Waits until the dialog's edit box shows `folder`: (the dialog as listed then, what the

@@ -405,6 +405,11 @@ class Xvfb:
         finally:
             os.close(read_end)
         self.display = f":{number.decode().strip()}"
+        try:
+            give_keys_to_letters(self.display)
+        except BaseException:
+            self.stop()
+            raise
 
     def stop(self):
         if self.process.poll() is None:
@@ -414,6 +419,30 @@ class Xvfb:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(10)
+
+
+# The accented letters the tests type (folders such as c:\\Instalação), with their capitals.
+LETTERS = ("agrave", "aacute", "acircumflex", "atilde", "ccedilla", "eacute", "ecircumflex",
+           "iacute", "oacute", "ocircumflex", "otilde", "uacute", "udiaeresis")
+
+
+def give_keys_to_letters(display):
+    """Gives each of LETTERS a key of its own on the X server's keyboard, before any program
+    starts. Without one, xdotool lends a letter a free key for the moment it types it and takes it
+    back at once: a program that translates the key after that (Wine, under load) reads no letter
+    and loses it ("c:\\Instalaão")."""
+    env = dict(os.environ, DISPLAY=display)
+    table = _bounded(["xmodmap", "-pke"], 15, env=env).stdout.decode()
+    free = [int(m.group(1)) for m in re.finditer(r"^keycode\s+(\d+)\s*=\s*$", table, re.M)]
+    # Keycode 8 is the lowest the server has and no key sends it; two stay free for xdotool's loans
+    # of anything else.
+    free = [code for code in free if code > 8]
+    if len(free) < len(LETTERS) + 2:
+        raise RuntimeError(f"the X server's keyboard has {len(free)} free keys, not {len(LETTERS) + 2}")
+    expressions = []
+    for code, letter in zip(free, LETTERS):
+        expressions += ["-e", f"keycode {code} = {letter} {letter[0].upper() + letter[1:]}"]
+    _bounded(["xmodmap", *expressions], 15, env=env)
 
 
 def wine_environment(prefix, display, architecture=WINE_ARCHITECTURE):

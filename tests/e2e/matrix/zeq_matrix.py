@@ -439,21 +439,14 @@ def wait_selected(road, rows, index, timeout=15):
 
 
 def type_folder(road, dialog, folder):
-    """Types the folder into the dialog as the keyboard does, and confirms it with Enter. The
-    keyboard of the X server has no key for a letter such as "ã": xdotool lends it a key code for
-    the moment, and now and then Wine reads the key before the loan and loses the letter. The road
-    types it again then, three times at most; after that the folder is pasted from the clipboard
-    (Ctrl+V), as a user may do too. ZEQ_MATRIX_INPUT=paste pastes at once."""
-    method = None
-    if os.environ.get("ZEQ_MATRIX_INPUT") != "paste":
-        try:
-            dialog = road.type_folder_only(dialog, folder)
-            method = "typed"
-        except TestFailure as failure:
-            log(f"{road.wine.name}: {failure}")
-    if method is None:
+    """Types the folder into the dialog as the keyboard does, and confirms it with Enter.
+    ZEQ_MATRIX_INPUT=paste pastes it from the clipboard (Ctrl+V) instead, as a user may do too."""
+    if os.environ.get("ZEQ_MATRIX_INPUT") == "paste":
         dialog = paste_folder(road, dialog, folder)
         method = "pasted"
+    else:
+        dialog = road.type_folder_only(dialog, folder)
+        method = "typed"
     road.record["notes"].append(f"{road.run}: {folder} {method}")
     road.screenshot("folder typed", dialog)
     road.key(dialog, "Return")
@@ -968,10 +961,11 @@ ZEQ_WINDOWS_BUILD_DIR=build/windows python3 tests/e2e/matrix/zeq_matrix.py cell 
   registry view of a 64-bit Windows.
 - Under WoW64, Wine names a 32-bit control in `syswow64` by the path the program used,
   `C:\\windows\\system32\\comdlg32.ocx`, in its own registration.
-- The X keyboard has no key for "ã" or "ç": xdotool lends the letter a key code for the moment,
-  and now and then Wine reads the key before the loan and loses the letter, in any locale. Then
-  the cell types the folder again, three times at most, and after that pastes it from the
-  clipboard (Ctrl+V, through `clipboard.exe`); the column Folders says where that happened.
+- The X keyboard has no key of its own for "ã" or "ç": xdotool would lend such a letter a free
+  key for the moment it types it, and Wine, under load, translated the key after it was taken
+  back and lost the letter, in any locale. Every test's X server now gives the accented letters
+  keys of their own before Wine starts (`give_keys_to_letters` in tests/e2e/zeq_wine.py); the
+  column Folders says how the folders went in (typed, or pasted with ZEQ_MATRIX_INPUT=paste).
 - Wine has no Chinese font under Xvfb: the button 确定 of the closing message is drawn as two
   boxes in the zh_CN cells. The installer's own texts are Latin and drawn in every locale.
 - At 96 dpi the screenshots of the panels and the folder dialog are the same pixels in every
